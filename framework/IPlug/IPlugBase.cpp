@@ -1,0 +1,304 @@
+#include "IPlugBase.h"
+#include "IGraphics.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+IPlugBase::IPlugBase(IPlugInstanceInfo, int nParams, const char* channelIOStr, int nPresets,
+                     const char* effectName, const char* productName, const char* mfrName, int vendorVersion,
+                     int uniqueID, int mfrID, int latency, bool plugDoesMidi, bool plugDoesChunks, bool plugIsInst,
+                     int plugScChans)
+  : mEffectName(effectName ? effectName : ""), mProductName(productName ? productName : ""),
+    mMfrName(mfrName ? mfrName : ""), mVersion(vendorVersion), mUniqueID(uniqueID), mMfrID(mfrID),
+    mLatency(latency), mScChans(plugScChans), mDoesMIDI(plugDoesMidi), mStateChunks(plugDoesChunks),
+    mIsInst(plugIsInst)
+{
+  for (int i = 0; i < nParams; ++i) mParams.push_back(std::make_unique<IParam>());
+  ParseChannelIO(channelIOStr);
+  mInConnected = mMaxIn;
+  mOutConnected = mMaxOut;
+  mPresets.resize(static_cast<size_t>(std::max(0, nPresets)));
+}
+
+IPlugBase::~IPlugBase()
+{
+  delete mGraphics;
+}
+
+void IPlugBase::ParseChannelIO(const char* s)
+{
+  // Pairs "in-out" separated by blanks.
+  while (s && *s)
+  {
+    while (*s == ' ') ++s;
+    if (!*s) break;
+    int nIn = 0, nOut = 0;
+    if (std::sscanf(s, "%d-%d", &nIn, &nOut) == 2)
+    {
+      mIOConfigs.push_back({nIn, nOut});
+      mMaxIn = std::max(mMaxIn, nIn);
+      mMaxOut = std::max(mMaxOut, nOut);
+    }
+    while (*s && *s != ' ') ++s;
+  }
+  mMaxIn = std::min(mMaxIn, kMaxChannels);
+  mMaxOut = std::min(mMaxOut, kMaxChannels);
+}
+
+bool IPlugBase::LegalIO(int nIn, int nOut) const
+{
+  for (const auto& io : mIOConfigs)
+    if ((nIn < 0 || nIn == io.mIn) && (nOut < 0 || nOut == io.mOut)) return true;
+  return false;
+}
+
+void IPlugBase::SetInputChannelConnections(int n) { mInConnected = std::clamp(n, 0, mMaxIn); }
+void IPlugBase::SetOutputChannelConnections(int n) { mOutConnected = std::clamp(n, 0, mMaxOut); }
+
+void IPlugBase::SetBlockSize(int blockSize)
+{
+  mBlockSize = std::max(1, blockSize);
+}
+
+std::string IPlugBase::GetEffectVersionStr() const
+{
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%d.%d.%d", (mVersion >> 16) & 0xFFFF, (mVersion >> 8) & 0xFF, mVersion & 0xFF);
+  return buf;
+}
+
+bool IPlugBase::IsHostWaveLab() const
+{
+  std::string lower = mHostName;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower.find("wavelab") != std::string::npos;
+}
+
+void IPlugBase::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames)
+{
+  for (int ch = 0; ch < mMaxOut; ++ch)
+  {
+    if (ch < mMaxIn && inputs[ch] != outputs[ch])
+      std::memcpy(outputs[ch], inputs[ch], sizeof(double) * static_cast<size_t>(std::max(0, nFrames)));
+  }
+}
+
+// ---------------------------------------------------------------- presets
+
+const char* IPlugBase::GetPresetName(int idx) const
+{
+  if (idx < 0 || idx >= NPresets()) return "";
+  return mPresets[static_cast<size_t>(idx)].mName.c_str();
+}
+
+void IPlugBase::MakeDefaultPreset(const char* name, int nPresets)
+{
+  IMutexLock lock(this);
+  for (auto& preset : mPresets)
+  {
+    if (nPresets <= 0) break;
+    if (preset.mInitialized) continue;
+    preset.mInitialized = true;
+    preset.mName = name ? name : "Empty";
+    preset.mChunk.Clear();
+    SerializeParams(preset.mChunk);
+    --nPresets;
+  }
+}
+
+bool IPlugBase::RestorePreset(int idx)
+{
+  if (idx < 0 || idx >= NPresets()) return false;
+  IPreset& preset = mPresets[static_cast<size_t>(idx)];
+  if (!preset.mInitialized) return false;
+  {
+    IMutexLock lock(this);
+    mCurrentPresetIdx = idx;
+    UnserializeParams(preset.mChunk, 0);
+  }
+  RedrawParamControls();
+  return true;
+}
+
+// ---------------------------------------------------------------- state
+
+bool IPlugBase::SerializeParams(ByteChunk& chunk)
+{
+  IMutexLock lock(this);
+  if (kStateHasParamCount)
+  {
+    int32_t n = NParams();
+    chunk.Put(&n);
+  }
+  for (int i = 0; i < NParams(); ++i)
+  {
+    double v = mParams[static_cast<size_t>(i)]->Value();
+    if (chunk.Put(&v) <= 0) return false;
+  }
+  return true;
+}
+
+int IPlugBase::UnserializeParams(const ByteChunk& chunk, int pos)
+{
+  IMutexLock lock(this);
+  int n = NParams();
+  if (kStateHasParamCount)
+  {
+    int32_t stored = 0;
+    int next = chunk.Get(&stored, pos);
+    if (next < 0)
+    {
+      pos = -1;
+    }
+    else
+    {
+      n = std::min<int>(stored, NParams());
+      pos = next;
+    }
+  }
+
+  for (int i = 0; i < n && pos >= 0; ++i)
+  {
+    IParam* param = mParams[static_cast<size_t>(i)].get();
+    double v = 0.0;
+    int next = chunk.Get(&v, pos);
+    if (next < 0) v = 0.0;
+    pos = next;
+    // A stored NaN would pass the clamp and reach the audio; the default is
+    // the one value that is surely sound.
+    if (std::isnan(v)) v = param->GetDefault();
+    param->Set(v);
+  }
+
+  for (int i = 0; i < NParams(); ++i) OnParamChange(i, kSourceRecall);
+  return pos;
+}
+
+// ---------------------------------------------------------------- editor
+
+void IPlugBase::AttachGraphics(IGraphics* graphics)
+{
+  if (!graphics) return;
+  IMutexLock lock(this);
+  delete mGraphics;
+  mGraphics = graphics;
+  for (int i = 0; i < NParams(); ++i) mGraphics->SetParameterFromPlug(i, GetParam(i)->GetNormalized(), true);
+}
+
+void IPlugBase::RedrawParamControls()
+{
+  if (!mGraphics) return;
+  for (int i = 0; i < NParams(); ++i) mGraphics->SetParameterFromPlug(i, GetParam(i)->Value(), false);
+}
+
+void IPlugBase::SetParameterFromGUI(int idx, double normalizedValue)
+{
+  IParam* param = GetParam(idx);
+  if (!param || std::isnan(normalizedValue)) return;
+  IMutexLock lock(this);
+  param->SetNormalized(normalizedValue);
+  InformHostOfParamChange(idx, param->GetNormalized());
+  OnParamChange(idx, kSourceEditor);
+}
+
+// ---------------------------------------------------------------- processing
+
+void IPlugBase::PrepareBuffers(int maxBlockSize)
+{
+  EnsureBuffers(std::max(maxBlockSize, 1));
+}
+
+void IPlugBase::EnsureBuffers(int nFrames)
+{
+  if (nFrames <= mBufferFrames) return;
+  for (int ch = 0; ch < kMaxChannels; ++ch)
+  {
+    mInBuf[ch].assign(static_cast<size_t>(nFrames), 0.0);
+    mOutBuf[ch].assign(static_cast<size_t>(nFrames), 0.0);
+  }
+  mBufferFrames = nFrames;
+}
+
+void IPlugBase::ProcessBuffers(double* const* inputs, int nIn, double* const* outputs, int nOut, int nFrames,
+                               bool bypass)
+{
+  if (nFrames <= 0) return;
+  EnsureBuffers(nFrames); // allocates only for a block longer than announced
+  const size_t bytes = sizeof(double) * static_cast<size_t>(nFrames);
+
+  if (bypass)
+  {
+    for (int ch = 0; ch < nOut; ++ch)
+    {
+      if (!outputs || !outputs[ch]) continue;
+      if (ch < nIn && inputs && inputs[ch])
+      {
+        if (inputs[ch] != outputs[ch]) std::memmove(outputs[ch], inputs[ch], bytes);
+      }
+      else
+      {
+        std::memset(outputs[ch], 0, bytes);
+      }
+    }
+    return;
+  }
+
+  double* in[kMaxChannels];
+  double* out[kMaxChannels];
+  for (int ch = 0; ch < kMaxChannels; ++ch)
+  {
+    in[ch] = mInBuf[ch].data();
+    if (ch < nIn && inputs && inputs[ch])
+      std::memcpy(in[ch], inputs[ch], bytes);
+    else
+      std::memset(in[ch], 0, bytes);
+    out[ch] = (ch < nOut && outputs && outputs[ch]) ? outputs[ch] : mOutBuf[ch].data();
+  }
+  ProcessDoubleReplacing(in, out, nFrames);
+}
+
+void IPlugBase::ProcessBuffers(float* const* inputs, int nIn, float* const* outputs, int nOut, int nFrames,
+                               bool bypass)
+{
+  if (nFrames <= 0) return;
+  EnsureBuffers(nFrames);
+
+  if (bypass)
+  {
+    for (int ch = 0; ch < nOut; ++ch)
+    {
+      if (!outputs || !outputs[ch]) continue;
+      if (ch < nIn && inputs && inputs[ch])
+      {
+        if (inputs[ch] != outputs[ch])
+          std::memmove(outputs[ch], inputs[ch], sizeof(float) * static_cast<size_t>(nFrames));
+      }
+      else
+      {
+        std::memset(outputs[ch], 0, sizeof(float) * static_cast<size_t>(nFrames));
+      }
+    }
+    return;
+  }
+
+  double* in[kMaxChannels];
+  double* out[kMaxChannels];
+  for (int ch = 0; ch < kMaxChannels; ++ch)
+  {
+    in[ch] = mInBuf[ch].data();
+    out[ch] = mOutBuf[ch].data();
+    if (ch < nIn && inputs && inputs[ch])
+      for (int s = 0; s < nFrames; ++s) in[ch][s] = inputs[ch][s];
+    else
+      std::memset(in[ch], 0, sizeof(double) * static_cast<size_t>(nFrames));
+  }
+  ProcessDoubleReplacing(in, out, nFrames);
+  for (int ch = 0; ch < nOut; ++ch)
+  {
+    if (!outputs || !outputs[ch]) continue;
+    for (int s = 0; s < nFrames; ++s) outputs[ch][s] = static_cast<float>(out[ch][s]);
+  }
+}
