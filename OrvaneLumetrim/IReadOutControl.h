@@ -10,7 +10,7 @@ public:
   bool TakeClick() { return mClicked.exchange(false); }
   void Click() { mClicked.store(true); }
   void SetTextFromPlug(const char* text) { mText = text; }
-  const std::string& Text() const { return mText; }
+  std::string TextCopy() const { return mText; }
 
 private:
   std::atomic<bool> mClicked{false};

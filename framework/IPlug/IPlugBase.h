@@ -135,7 +135,7 @@ public:
   const char* GetHostName() const { return mHostName.c_str(); }
   bool IsHostWaveLab() const;
 
-protected:
+  // ---- Set by the format adapter (and by in-process drivers such as tests).
   void SetHostName(const char* name) { mHostName = name ? name : ""; }
   void SetTempo(double bpm) { mTempo = bpm; }
 
@@ -149,6 +149,7 @@ protected:
   void ProcessBuffers(double* const* inputs, int nIn, double* const* outputs, int nOut, int nFrames, bool bypass);
   void ProcessBuffers(float* const* inputs, int nIn, float* const* outputs, int nOut, int nFrames, bool bypass);
 
+protected:
   WDL_Mutex mMutex;
 
 private:

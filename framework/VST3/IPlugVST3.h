@@ -6,9 +6,4 @@ class IPlugVST3 : public IPlugBase
 {
 public:
   using IPlugBase::IPlugBase;
-
-  // Test access to the processing support until the adapter drives it.
-  using IPlugBase::PrepareBuffers;
-  using IPlugBase::ProcessBuffers;
-  using IPlugBase::SetTempo;
 };

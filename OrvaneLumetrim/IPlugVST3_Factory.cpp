@@ -1,0 +1,1 @@
+// Filled in as the IPlugVST3_Factory code lands.

@@ -1,0 +1,3 @@
+set(OL_IPLUG_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/IParam.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IPlugBase.cpp)
