@@ -33,6 +33,16 @@ public:
   virtual void SetParameterFromPlug(int /*paramIdx*/, double /*value*/, bool /*normalized*/) {}
   virtual void SetAllControlsDirty() {}
 
+  // The editor window, as a format adapter's view opens and closes it.
+  // parent: the host's window (X11 window id on Linux, HWND on Windows);
+  // platformContext: on Linux the host's Steinberg::Linux::IRunLoop*, else null.
+  virtual bool OpenWindow(void* /*parent*/, void* /*platformContext*/) { return false; }
+  virtual void CloseWindow() {}
+  virtual bool WindowIsOpen() const { return false; }
+  // Window size in the host's pixels (scaled on Windows).
+  virtual int WindowWidth() const { return 264; }
+  virtual int WindowHeight() const { return 513; }
+
 private:
   std::vector<std::unique_ptr<IControl>> mControls;
 };
