@@ -1,0 +1,33 @@
+#pragma once
+// The Linux editor window: an X11 child window of the host's window, drawn
+// from the editor's picture, with mouse and key events and a redraw timer,
+// all driven by the host's run loop (no thread of its own). The window has a
+// display connection of its own; closing it destroys the window only.
+#include "IGraphics.h"
+
+#include <memory>
+
+class IGraphicsLinux : public IGraphics
+{
+public:
+  IGraphicsLinux(IPlugBase* plug, int width, int height, int frameRate = 0);
+  ~IGraphicsLinux() override;
+
+  // parent: the host's X11 window id; platformContext: the host's
+  // Steinberg::Linux::IRunLoop*. Fails without either.
+  bool OpenWindow(void* parent, void* platformContext) override;
+  void CloseWindow() override;
+  bool WindowIsOpen() const override;
+
+  // The child window's X11 id (0 while closed).
+  unsigned long WindowId() const;
+  // What the run loop calls: pending X events, and the redraw tick.
+  void OnXEvents();
+  void OnTimer();
+
+private:
+  struct Impl;
+  void HandleEvent(void* xevent);
+  void Blit(const IRECT& area);
+  std::unique_ptr<Impl> mImpl;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The editor's platform flavours. Each derives from IGraphics and adds only
+// what its platform needs: the window, its events, the redraw timer and the
+// copy of the picture to the screen.
+#include "IGraphics.h"
+
+// Windows flavour: draws in editor pixels and shows the picture stretched by
+// the screen's DPI scale; mouse positions arrive in window pixels and are
+// divided by it (IGraphics::WindowToEditor). 30 redraws a second by default.
+// The window itself (HWND, WM_ messages, timer, blit of RenderSnapshot's
+// scaled picture or of Picture()) is added by the Windows window layer.
+class IGraphicsWin : public IGraphics
+{
+public:
+  IGraphicsWin(IPlugBase* plug, int width, int height, int frameRate = 0);
+  // The larger of the screen's horizontal and vertical DPI over 96 (1 where
+  // the screen cannot be asked).
+  static double GetSystemGUIScaleRatio();
+  void SetHInstance(void* hinstance) { mHInstance = hinstance; }
+  void* GetHInstance() const { return mHInstance; }
+
+private:
+  void* mHInstance = nullptr;
+};
+
+// macOS flavour: 25 redraws a second by default; the bundle identifier names
+// the bundle whose resources hold the images.
+class IGraphicsMac : public IGraphics
+{
+public:
+  IGraphicsMac(IPlugBase* plug, int width, int height, int frameRate = 0);
+  void SetBundleID(const char* id) { mBundleID = id ? id : ""; }
+  const char* GetBundleID() const { return mBundleID.c_str(); }
+
+private:
+  std::string mBundleID;
+};

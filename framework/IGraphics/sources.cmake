@@ -1,0 +1,20 @@
+# The editor: object model, controls, image cache, cairo drawing, text entry,
+# platform flavours and the Linux X11 window.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OL_GFX REQUIRED IMPORTED_TARGET GLOBAL cairo cairo-ft fontconfig freetype2 libpng pixman-1 zlib)
+
+set(OL_IGRAPHICS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/IControl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IGraphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MakeGraphics.cpp)
+set(OL_IGRAPHICS_LIBS PkgConfig::OL_GFX)
+set(OL_IGRAPHICS_INCLUDES "")
+
+if(NOT WIN32)
+  pkg_check_modules(OL_X11 REQUIRED IMPORTED_TARGET GLOBAL x11 cairo-xlib)
+  list(APPEND OL_IGRAPHICS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/IGraphicsLinux.cpp)
+  list(APPEND OL_IGRAPHICS_LIBS PkgConfig::OL_X11 ${CMAKE_DL_LIBS})
+  # The host's run-loop interfaces (pluginterfaces headers only).
+  list(APPEND OL_IGRAPHICS_INCLUDES ${VST3_SDK_DIR})
+endif()
