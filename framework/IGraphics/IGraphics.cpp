@@ -476,12 +476,21 @@ void IGraphics::OnMouseDblClick(int wx, int wy, const IMouseMod& mod)
   int x, y;
   WindowToEditor(wx, wy, &x, &y);
   mMouseCapture = -1;
+  const int idx = GetMouseControlIdx(x, y);
   if (mEntry.active)
   {
-    OnMouseDown(wx, wy, mod);
-    return;
+    // The first press of a double click on a knob's text opened the entry;
+    // the double click itself belongs to that control.
+    if (!mEntry.menu && idx >= 0 && mEntry.control == GetControl(idx))
+    {
+      CancelTextEntry();
+    }
+    else
+    {
+      OnMouseDown(wx, wy, mod);
+      return;
+    }
   }
-  const int idx = GetMouseControlIdx(x, y);
   if (idx < 0) return;
   IControl* c = GetControl(idx);
   const int param = c->ParamIdx();
@@ -637,26 +646,29 @@ void IGraphics::CommitTextEntry()
   CloseEntry();
   if (menu && current < 0) return;
 
-  // The committed value reaches the host as one complete edit.
-  const int outer = mGestureParam;
-  mGestureParam = -1;
-  if (mPlug && control->ParamIdx() >= 0) mPlug->BeginInformHostOfParamChange(control->ParamIdx());
-  if (menu)
-    control->SetValueFromUserInput(param->GetNormalized(itemValue));
-  else
-    SetFromStringAfterPrompt(control, param, text.c_str());
-  if (mPlug && control->ParamIdx() >= 0) mPlug->EndInformHostOfParamChange(control->ParamIdx());
-  mGestureParam = outer;
+  // The committed value reaches the host as one complete edit; an unchanged
+  // value is no edit.
+  const double target = menu ? param->GetNormalized(itemValue) : EntryValue(param, text.c_str());
+  if (target == control->GetValue()) return;
+  const int idx = control->ParamIdx();
+  if (mPlug && idx >= 0) mPlug->BeginInformHostOfParamChange(idx);
+  control->SetValueFromUserInput(target);
+  if (mPlug && idx >= 0) mPlug->EndInformHostOfParamChange(idx);
+}
+
+double IGraphics::EntryValue(const IParam* param, const char* text)
+{
+  char* end = nullptr;
+  double v = std::strtod(text ? text : "", &end);
+  if (!text || end == text || !std::isfinite(v)) v = 0.0;
+  if (param->GetNegateDisplay()) v = -v;
+  return param->GetNormalized(v);
 }
 
 void IGraphics::SetFromStringAfterPrompt(IControl* control, IParam* param, const char* text)
 {
   if (!control || !param) return;
-  char* end = nullptr;
-  double v = std::strtod(text ? text : "", &end);
-  if (!text || end == text || !std::isfinite(v)) v = 0.0;
-  if (param->GetNegateDisplay()) v = -v;
-  control->SetValueFromUserInput(param->GetNormalized(v));
+  control->SetValueFromUserInput(EntryValue(param, text));
 }
 
 bool IGraphics::EntryAccepts(char c) const

@@ -187,6 +187,9 @@ private:
   void MarkEntryDirty() { mEntryDirty = mEntryDirty.Union(EntryArea()); }
   void CloseEntry();
   bool EntryAccepts(char c) const;
+  // Typed text as a normalised value: the number it starts with (0 when it
+  // starts with none), limited to the parameter's range.
+  static double EntryValue(const IParam* param, const char* text);
   void BeginGesture(int paramIdx);
   void EndGesture();
 
