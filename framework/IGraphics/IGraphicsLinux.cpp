@@ -335,7 +335,11 @@ void IGraphicsLinux::HandleEvent(void* xevent)
       break;
     }
     case FocusOut:
-      if (ev.xfocus.mode == NotifyNormal || ev.xfocus.mode == NotifyWhileGrabbed) OnFocusLost();
+      // Focus that followed the pointer (detail NotifyPointer) leaving as the
+      // window takes the focus itself is no loss; grabs are none either.
+      if ((ev.xfocus.mode == NotifyNormal || ev.xfocus.mode == NotifyWhileGrabbed) &&
+          ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior)
+        OnFocusLost();
       break;
     default:
       break;

@@ -1,0 +1,18 @@
+#pragma once
+// A private X server for the window tests: Xvfb on a free display number,
+// started with the test program and stopped at its end. DISPLAY is set to it.
+#include <string>
+#include <sys/types.h>
+
+class XvfbServer
+{
+public:
+  ~XvfbServer() { Stop(); }
+  bool Start(const char* xvfbPath);
+  void Stop();
+  const std::string& Display() const { return mDisplay; }
+
+private:
+  pid_t mPid = -1;
+  std::string mDisplay;
+};
