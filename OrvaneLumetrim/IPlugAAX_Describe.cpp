@@ -251,7 +251,7 @@ void AaxRenderCallback(void* const inInstancesBegin[], const void* inInstancesEn
   }
 }
 
-AAX_CEffectParameters* MakeAaxParameters()
+AAX_IEffectParameters* MakeAaxParameters()
 {
   // Nothing may unwind into the host: a construction that fails gives null.
   try
@@ -265,7 +265,7 @@ AAX_CEffectParameters* MakeAaxParameters()
   }
 }
 
-AAX_CEffectGUI* MakeAaxGui()
+AAX_IEffectGUI* MakeAaxGui()
 {
   return new (std::nothrow) AAX_CEffectGUI_IPLUG();
 }

@@ -6,8 +6,8 @@
 
 class AAX_ICollection;
 class AAX_IEffectDescriptor;
-class AAX_CEffectParameters;
-class AAX_CEffectGUI;
+class AAX_IEffectParameters;
+class AAX_IEffectGUI;
 
 // What DescribeAaxComponent needs to describe one channel configuration.
 struct AaxComponentSetup
@@ -75,6 +75,8 @@ AAX_EStemFormat GetAaxStemFormat(int32_t channels);
 // holds an instance's address, skips the others.
 void AaxRenderCallback(void* const inInstancesBegin[], const void* inInstancesEnd);
 
-// Creation procedures 0 and 1.
-AAX_CEffectParameters* MakeAaxParameters();
-AAX_CEffectGUI* MakeAaxGui();
+// Creation procedures 0 and 1: a new instance (MakePlug) as its parameters
+// object (the AAX_CIPlugParameters side), and a new AAX_CEffectGUI_IPLUG.
+// Each holds one reference for the host; null when none could be made.
+AAX_IEffectParameters* MakeAaxParameters();
+AAX_IEffectGUI* MakeAaxGui();

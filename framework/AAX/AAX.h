@@ -79,10 +79,10 @@ typedef void (*AAX_CProcPtr)();
 // Creation procedures registered with kAAX_ProcPtrID_Create_EffectParameters
 // and kAAX_ProcPtrID_Create_EffectGUI. Each returns a new object holding one
 // reference, which the host releases.
-class AAX_CEffectParameters;
-class AAX_CEffectGUI;
-typedef AAX_CEffectParameters* (*AAX_CCreateEffectParametersProc)();
-typedef AAX_CEffectGUI* (*AAX_CCreateEffectGUIProc)();
+class AAX_IEffectParameters;
+class AAX_IEffectGUI;
+typedef AAX_IEffectParameters* (*AAX_CCreateEffectParametersProc)();
+typedef AAX_IEffectGUI* (*AAX_CCreateEffectGUIProc)();
 // Native render procedure: a range of context pointers, one per instance.
 typedef void (*AAX_CProcessProc)(void* const inInstancesBegin[], const void* inInstancesEnd);
 

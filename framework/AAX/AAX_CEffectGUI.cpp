@@ -1,5 +1,4 @@
 #include "AAX_CEffectGUI.h"
-#include "AAX_CEffectParameters.h"
 
 AAX_CEffectGUI::~AAX_CEffectGUI()
 {
@@ -47,7 +46,7 @@ AAX_Result AAX_CEffectGUI::Initialize(IACFUnknown* effectParameters)
   if (effectParameters->QueryInterface(IID_AAX_IEffectParameters, &p) != ACF_OK || !p) return AAX_ERROR_NULL_OBJECT;
   effectParameters->AddRef();
   mEffectUnknown = effectParameters;
-  mEffectParameters = static_cast<AAX_CEffectParameters*>(p);
+  mEffectParameters = static_cast<AAX_IEffectParameters*>(p);
   CreateViewContents();
   return AAX_SUCCESS;
 }

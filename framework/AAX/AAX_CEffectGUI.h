@@ -1,14 +1,12 @@
 #pragma once
 #include "AAX.h"
+#include "AAX_IEffectParameters.h"
 #include "CACFUnknown.h"
 
-class AAX_CEffectParameters;
-
-// The effect's editor object as the host drives it. The host connects it to
-// the instance's parameters object, which it keeps alive (one reference)
-// until it is uninitialised or destroyed, and asks it to open and close its
-// view in a native parent window.
-class AAX_CEffectGUI : public IACFUnknown, public CACFUnknown
+// The effect's editor object (AAX_IEffectGUI). Once connected to the
+// instance's parameters object it keeps that object alive (one reference)
+// until it is uninitialised or destroyed.
+class AAX_CEffectGUI : public AAX_IEffectGUI, public CACFUnknown
 {
 public:
   AAX_CEffectGUI() = default;
@@ -19,17 +17,15 @@ public:
   uint32_t AddRef() override;
   uint32_t Release() override;
 
-  // effectParameters: the instance's parameters object (an unknown that
-  // answers IID_AAX_IEffectParameters).
-  virtual AAX_Result Initialize(IACFUnknown* effectParameters);
-  virtual AAX_Result Uninitialize();
+  AAX_Result Initialize(IACFUnknown* effectParameters) override;
+  AAX_Result Uninitialize() override;
 
-  virtual AAX_Result CreateViewContainer(void* nativeParent);
-  virtual AAX_Result DeleteViewContainer();
-  virtual AAX_Result GetViewSize(int32_t* width, int32_t* height) const;
+  AAX_Result CreateViewContainer(void* nativeParent) override;
+  AAX_Result DeleteViewContainer() override;
+  AAX_Result GetViewSize(int32_t* width, int32_t* height) const override;
 
 protected:
-  AAX_CEffectParameters* GetEffectParameters() const { return mEffectParameters; }
+  AAX_IEffectParameters* GetEffectParameters() const { return mEffectParameters; }
   // Called after connecting to a parameters object, and before letting go of it.
   virtual void CreateViewContents() {}
   virtual void DeleteViewContents() {}
@@ -38,5 +34,5 @@ private:
   void Disconnect();
 
   IACFUnknown* mEffectUnknown = nullptr;
-  AAX_CEffectParameters* mEffectParameters = nullptr;
+  AAX_IEffectParameters* mEffectParameters = nullptr;
 };

@@ -1,5 +1,4 @@
 #include "AAX_CEffectGUI_IPLUG.h"
-#include "AAX_CEffectParameters.h"
 #include "IGraphics.h"
 #include "IPlugBase.h"
 

@@ -15,7 +15,7 @@ ACFRESULT AAX_CEffectParameters::QueryInterface(acfIID iid, void** outInterface)
   *outInterface = nullptr;
   if (iid == IID_IACFUnknown || iid == IID_AAX_IEffectParameters)
   {
-    *outInterface = this;
+    *outInterface = static_cast<AAX_IEffectParameters*>(this);
     return ACF_OK;
   }
   return ACF_E_NOINTERFACE;

@@ -1,7 +1,7 @@
 #pragma once
 #include "AAX.h"
 #include "AAX_CParameter.h"
-#include "AAX_Chunk.h"
+#include "AAX_IEffectParameters.h"
 
 #include <atomic>
 #include <memory>
@@ -9,15 +9,11 @@
 
 class AAX_IController;
 
-// The effect's parameters object as the host drives it: set-up, the
-// host-visible parameters, saved-state chunks and the initialisation of the
-// render context's private data. Reference counting is the derived object's
-// (AddRef/Release of IACFUnknown).
-//
-// Everything the host calls is virtual, so a host reaches the library's own
-// code through the object alone. Text results are written zero-terminated
-// into the caller's buffer of maxLen bytes and cut to fit.
-class AAX_CEffectParameters : public IACFUnknown
+// The effect's parameters object: keeps the host-visible parameters and the
+// host's controller, and answers the host's requests (AAX_IEffectParameters).
+// This base offers no chunks and zeroes private data; reference counting is
+// the derived object's (AddRef/Release of IACFUnknown).
+class AAX_CEffectParameters : public AAX_IEffectParameters
 {
 public:
   AAX_CEffectParameters() = default;
@@ -28,41 +24,34 @@ public:
   // IACFUnknown: answers IID_IACFUnknown and IID_AAX_IEffectParameters.
   ACFRESULT QueryInterface(acfIID iid, void** outInterface) override;
 
-  // ---- Set-up. The host hands its controller (an unknown that answers
-  // IID_AAX_IController) and the object runs EffectInit. Initialising again
-  // starts over with the new controller.
-  virtual AAX_Result Initialize(IACFUnknown* controller);
-  virtual AAX_Result Uninitialize();
+  // ---- Set-up: takes the controller and runs EffectInit.
+  AAX_Result Initialize(IACFUnknown* controller) override;
+  AAX_Result Uninitialize() override;
   bool IsInitialized() const { return mInitialized; }
 
   // ---- Parameters.
-  virtual AAX_Result GetNumberOfParameters(int32_t* numParameters) const;
-  virtual AAX_Result GetMasterBypassParameter(char* id, int32_t maxLen) const;
-  virtual AAX_Result GetParameterIDFromIndex(int32_t index, char* id, int32_t maxLen) const;
-  virtual AAX_Result GetParameterIndex(AAX_CParamID id, int32_t* index) const;
-  virtual AAX_Result GetParameterName(AAX_CParamID id, char* name, int32_t maxLen) const;
-  virtual AAX_Result GetParameterNumberOfSteps(AAX_CParamID id, int32_t* numSteps) const;
-  virtual AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* value) const;
-  virtual AAX_Result GetParameterDefaultNormalizedValue(AAX_CParamID id, double* value) const;
-  // Text of a normalised value of the parameter.
-  virtual AAX_Result GetParameterValueString(AAX_CParamID id, double normalized, char* text, int32_t maxLen) const;
-  // A parameter change from the host (automation or a control surface).
-  virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source);
-  // How many times the object changed its state on its own (chunk restores);
-  // the host compares it with the count it saw last.
-  virtual AAX_Result GetNumberOfChanges(int32_t* numChanges) const;
+  AAX_Result GetNumberOfParameters(int32_t* numParameters) const override;
+  AAX_Result GetMasterBypassParameter(char* id, int32_t maxLen) const override;
+  AAX_Result GetParameterIDFromIndex(int32_t index, char* id, int32_t maxLen) const override;
+  AAX_Result GetParameterIndex(AAX_CParamID id, int32_t* index) const override;
+  AAX_Result GetParameterName(AAX_CParamID id, char* name, int32_t maxLen) const override;
+  AAX_Result GetParameterNumberOfSteps(AAX_CParamID id, int32_t* numSteps) const override;
+  AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* value) const override;
+  AAX_Result GetParameterDefaultNormalizedValue(AAX_CParamID id, double* value) const override;
+  AAX_Result GetParameterValueString(AAX_CParamID id, double normalized, char* text, int32_t maxLen) const override;
+  AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
+  AAX_Result GetNumberOfChanges(int32_t* numChanges) const override;
 
   // ---- Saved-state chunks. This base offers none.
-  virtual AAX_Result GetNumberOfChunks(int32_t* numChunks) const;
-  virtual AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const;
-  virtual AAX_Result GetChunkSize(AAX_CTypeID chunkID, uint32_t* size);
-  virtual AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk);
-  virtual AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk);
-  virtual AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual);
+  AAX_Result GetNumberOfChunks(int32_t* numChunks) const override;
+  AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const override;
+  AAX_Result GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) override;
+  AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) override;
+  AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
+  AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) override;
 
-  // ---- Render context: fills one private-data block of an instance's
-  // context when the host sets the instance up. This base zeroes it.
-  virtual AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t sizeBytes) const;
+  // ---- Render context.
+  AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t sizeBytes) const override;
 
 protected:
   // Runs at the end of Initialize, with the controller in place.

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <string>
 
-typedef const char* AAX_CParamID;
-
 // One host-visible parameter: identifier, name, default, number of steps and
 // its current normalised value (0..1) as the host knows it. The value is read
 // and written whole from any thread; everything else is set at creation.

@@ -11,7 +11,8 @@
 
 #include "AAX.h"
 #include "AAX_Chunk.h"
-#include "AAX_CIPlugParameters.h"
+#include "AAX_IEffectParameters.h"
+#include "AAX_IPlugRenderInfo.h"
 #include "AAX_ICollection.h"
 #include "AAX_IComponentDescriptor.h"
 #include "AAX_IController.h"
@@ -237,7 +238,7 @@ public:
   SimInstance(const SimInstance&) = delete;
   SimInstance& operator=(const SimInstance&) = delete;
 
-  AAX_CEffectParameters* params() const { return mParams; }
+  AAX_IEffectParameters* params() const { return mParams; }
   int channels() const { return mChannels; }
   // Renders one block in place of the outputs; in[ch] has nFrames samples.
   void Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out);
@@ -247,7 +248,7 @@ public:
   SimTransport transport;
 
 private:
-  AAX_CEffectParameters* mParams = nullptr;
+  AAX_IEffectParameters* mParams = nullptr;
   SimController mController;
   AAX_CProcessProc mProc = nullptr;
   int mChannels = 0;

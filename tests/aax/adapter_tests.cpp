@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,34 @@ TEST_F(MonoAdapterTest, MonoComponentRendersOneChannel)
   EXPECT_LT(MaxAbsDiff(out[0], in[0]), 1e-5f);
 }
 
+TEST_F(AdapterTest, HostCallsWhileRendering)
+{
+  // Parameter updates, chunk saves and restores on a host thread while the
+  // audio thread renders: everything goes through the instance's lock.
+  Init();
+  std::atomic<bool> stop{false};
+  std::thread hostThread([&] {
+    ChunkBuffer chunk(kBlockBytes, kChunkID);
+    for (int i = 0; !stop.load(); ++i)
+    {
+      plug->UpdateParameterNormalizedValue("8", (i % 10) / 10.0, kAAX_UpdateSource_Automation);
+      plug->UpdateParameterNormalizedValue("11", (i % 7) / 7.0, kAAX_UpdateSource_Automation);
+      plug->UpdateParameterNormalizedValue(IPlugAAX::kMasterBypassID, i % 2, kAAX_UpdateSource_Automation);
+      chunk.get()->fSize = kBlockBytes;
+      if (plug->GetChunk(kChunkID, chunk.get()) == AAX_SUCCESS) plug->SetChunk(kChunkID, chunk.get());
+    }
+  });
+  const auto in = TestSignal(2, 128, 8);
+  for (int b = 0; b < 300; ++b)
+  {
+    const auto out = Render(in);
+    for (const auto& ch : out)
+      for (float s : ch) ASSERT_TRUE(std::isfinite(s));
+  }
+  stop = true;
+  hostThread.join();
+}
+
 // ---------------------------------------------------------------- chunks
 
 TEST_F(AdapterTest, ChunkTable)
@@ -530,7 +560,7 @@ TEST_F(AdapterTest, NullArgumentsAreRefused)
 TEST_F(AdapterTest, EditorObjectShowsTheInstancesOwnEditor)
 {
   Init();
-  AAX_CEffectGUI* gui = MakeAaxGui();
+  AAX_IEffectGUI* gui = MakeAaxGui();
   ASSERT_NE(gui, nullptr);
   auto* iplugGui = dynamic_cast<AAX_CEffectGUI_IPLUG*>(gui);
   ASSERT_NE(iplugGui, nullptr);

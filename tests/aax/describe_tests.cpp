@@ -1,5 +1,6 @@
 // The AAX description as a recording host receives it, including
 // configurations other than the plug-in's own.
+#include "AAX_CIPlugParameters.h"
 #include "AAX_Register.h"
 #include "AAX_VCollection.h"
 #include "AAX_VHostServices.h"

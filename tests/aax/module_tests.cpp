@@ -1,6 +1,5 @@
 // The AAX library as a host loads it: dlopen, the exported entry points, the
 // description, and instances made through the registered procedures.
-#include "AAX_CEffectGUI.h"
 #include "SimAaxHost.h"
 
 #include <gtest/gtest.h>
@@ -192,10 +191,10 @@ TEST_F(ModuleTest, InstanceLifetimeAndUnloading)
     SimInstance instance(*effect, *effect->components[1], 44100.0);
     EXPECT_EQ(Lib().canUnloadNow(&host), ACF_FALSE);
 
-    AAX_CEffectGUI* gui = effect->GuiProc()();
+    AAX_IEffectGUI* gui = effect->GuiProc()();
     ASSERT_NE(gui, nullptr);
     EXPECT_EQ(Lib().canUnloadNow(&host), ACF_FALSE);
-    static_cast<IACFUnknown*>(gui)->Release();
+    gui->Release();
   }
   EXPECT_EQ(Lib().canUnloadNow(&host), ACF_OK);
 }
@@ -204,7 +203,7 @@ TEST_F(ModuleTest, HostParametersThroughTheLibrary)
 {
   RegisterEffect();
   SimInstance instance(*effect, *effect->components[1], 48000.0);
-  AAX_CEffectParameters* p = instance.params();
+  AAX_IEffectParameters* p = instance.params();
   int32_t n = 0;
   ASSERT_EQ(p->GetNumberOfParameters(&n), AAX_SUCCESS);
   EXPECT_EQ(n, 14);
@@ -300,7 +299,7 @@ TEST_F(ModuleTest, EditorObjectKeepsItsInstanceAlive)
 {
   RegisterEffect();
   auto instance = std::make_unique<SimInstance>(*effect, *effect->components[1], 48000.0);
-  AAX_CEffectGUI* gui = effect->GuiProc()();
+  AAX_IEffectGUI* gui = effect->GuiProc()();
   ASSERT_NE(gui, nullptr);
   IACFUnknown* guiUnknown = static_cast<IACFUnknown*>(gui);
   void* p = nullptr;
