@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 // Decibel conversions shared by the chain, the level detector and the meters.
 inline double DBToAmp(double dB) { return std::exp(dB * 0.1151292546497); }
@@ -191,15 +194,15 @@ public:
   AlignedBuffer() = default;
   AlignedBuffer(const AlignedBuffer&) = delete;
   AlignedBuffer& operator=(const AlignedBuffer&) = delete;
-  ~AlignedBuffer() { std::free(mData); }
+  ~AlignedBuffer() { FreeAligned(mData); }
 
   // Grows to hold n doubles; keeps the storage when it is large enough.
   void Reserve(int n)
   {
     if (n <= mSize) return;
-    void* p = std::aligned_alloc(16, ((static_cast<size_t>(n) * sizeof(double) + 15) / 16) * 16);
+    void* p = AllocAligned(((static_cast<size_t>(n) * sizeof(double) + 15) / 16) * 16);
     if (!p) throw std::bad_alloc();
-    std::free(mData);
+    FreeAligned(mData);
     mData = static_cast<double*>(p);
     mSize = n;
   }
@@ -207,6 +210,24 @@ public:
   int Size() const { return mSize; }
 
 private:
+  // The Windows C runtime has no aligned_alloc; its own pair does the same.
+  static void* AllocAligned(size_t bytes)
+  {
+#if defined(_WIN32)
+    return _aligned_malloc(bytes, 16);
+#else
+    return std::aligned_alloc(16, bytes);
+#endif
+  }
+  static void FreeAligned(void* p)
+  {
+#if defined(_WIN32)
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+  }
+
   double* mData = nullptr;
   int mSize = 0;
 };

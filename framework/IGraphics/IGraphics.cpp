@@ -3,9 +3,13 @@
 #include "ImageCache.h"
 #include "Platform.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
+#if defined(_WIN32)
+#include <cairo-win32.h>
+#else
+#include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +127,18 @@ cairo_font_face_t* IGraphics::FontFace(const IText* text)
   if (it != mFonts.end()) return it->second;
 
   cairo_font_face_t* face = nullptr;
+#if defined(_WIN32)
+  // Windows: GDI's font by family name (cairo's Win32 font backend), with
+  // the system's substitution when the family is not installed.
+  face = cairo_toy_font_face_create(text->mFont,
+                                    text->mStyle == IText::kStyleItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                                    text->mStyle == IText::kStyleBold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  if (face && cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_font_face_destroy(face);
+    face = nullptr;
+  }
+#else
   if (FcPattern* pat = FcPatternCreate())
   {
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(text->mFont));
@@ -144,6 +160,7 @@ cairo_font_face_t* IGraphics::FontFace(const IText* text)
       }
     }
   }
+#endif
   mFonts[key] = face; // a failure is remembered too
   return face;
 }

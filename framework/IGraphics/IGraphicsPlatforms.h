@@ -4,6 +4,8 @@
 // copy of the picture to the screen.
 #include "IGraphics.h"
 
+#include <cstdint>
+
 // Windows flavour: draws in editor pixels and shows the picture stretched by
 // the screen's DPI scale; mouse positions arrive in window pixels and are
 // divided by it (IGraphics::WindowToEditor). 30 redraws a second by default.
@@ -13,14 +15,28 @@ class IGraphicsWin : public IGraphics
 {
 public:
   IGraphicsWin(IPlugBase* plug, int width, int height, int frameRate = 0);
+  ~IGraphicsWin() override;
   // The larger of the screen's horizontal and vertical DPI over 96 (1 where
   // the screen cannot be asked).
   static double GetSystemGUIScaleRatio();
   void SetHInstance(void* hinstance) { mHInstance = hinstance; }
   void* GetHInstance() const { return mHInstance; }
 
+  // The window (framework/IGraphicsWin): a child of the host's HWND.
+  bool OpenWindow(void* parent, void* platformContext) override;
+  void CloseWindow() override;
+  bool WindowIsOpen() const override;
+  void* WindowHandle() const; // the child HWND while open
+  void OnTimer();             // one redraw tick
+  // The window procedure's handling; false leaves the message to Windows.
+  bool HandleMessage(void* hwnd, unsigned msg, uintptr_t wParam, intptr_t lParam, intptr_t* result);
+
 private:
+  struct Impl;
+  void Stretch(const IRECT& area);
+  void PaintWindow();
   void* mHInstance = nullptr;
+  Impl* mImpl;
 };
 
 // macOS flavour: 25 redraws a second by default; the bundle identifier names

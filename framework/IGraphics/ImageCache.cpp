@@ -82,14 +82,8 @@ const DecodedImage* FindOrDecodeImage(int id, const char* name)
 }
 
 #if defined(_WIN32)
-// The Windows deliverable's loader (resources of type "PNG" by ID through the
-// module handle) belongs to the Windows window layer; until it is there the
-// images are looked up in the search path only.
-bool ReadImageBytes(int, const char* name, const char* searchPath, std::vector<unsigned char>& out)
-{
-  if (!searchPath || !*searchPath) return false;
-  return ReadFile(std::string(searchPath) + "/" + BaseName(name), out);
-}
+// The Windows loader ("PNG" resources by ID through the module handle) lives
+// with the Windows window in framework/IGraphicsWin.
 #else
 bool ReadImageBytes(int, const char* name, const char* searchPath, std::vector<unsigned char>& out)
 {

@@ -5,18 +5,7 @@
 #include "IGraphicsLinux.h"
 #endif
 
-IGraphicsWin::IGraphicsWin(IPlugBase* plug, int width, int height, int frameRate)
-  : IGraphics(plug, width, height, frameRate)
-{
-  SetScale(GetSystemGUIScaleRatio());
-}
-
-double IGraphicsWin::GetSystemGUIScaleRatio()
-{
-  // The Windows window layer asks the screen (GetDeviceCaps LOGPIXELSX/Y);
-  // builds that cannot ask use 1.
-  return 1.0;
-}
+// IGraphicsWin lives in framework/IGraphicsWin.
 
 IGraphicsMac::IGraphicsMac(IPlugBase* plug, int width, int height, int frameRate)
   : IGraphics(plug, width, height, frameRate)

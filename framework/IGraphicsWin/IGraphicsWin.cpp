@@ -1,0 +1,474 @@
+// The editor's Windows window (IGraphicsWin): a Win32 child window of the
+// host's HWND that shows the editor's picture stretched by the screen's DPI
+// scale, redraws dirty controls on a timer (30 a second by default), and
+// hands mouse, wheel and key events to the editor in window pixels. Also the
+// Windows part of the image loader: "PNG" resources by ID from the module.
+//
+// Other builds of the Windows flavour (the in-process tests on Linux) get the
+// same class without a window: scale 1, OpenWindow fails.
+#include "IGraphicsPlatforms.h"
+#include "ImageCache.h"
+#include "Platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <windowsx.h>
+
+#include <cairo.h>
+#endif
+
+#if defined(_WIN32)
+
+namespace {
+
+// The module (DLL or program) that holds this code and its resources.
+HINSTANCE ThisModule()
+{
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  return module;
+}
+
+const char* BaseName(const char* name)
+{
+  const char* cut = nullptr;
+  for (const char* p = name; *p; ++p)
+    if (*p == '/' || *p == '\\') cut = p;
+  return cut ? cut + 1 : name;
+}
+
+// True when the name's extension after its last dot is "png", in any case.
+bool HasPngExtension(const char* name)
+{
+  const char* dot = std::strrchr(name, '.');
+  if (!dot) return false;
+  std::string ext(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == "png";
+}
+
+bool ReadResource(HINSTANCE module, int id, std::vector<unsigned char>& out)
+{
+  if (!module) return false;
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+  if (!res) return false;
+  const DWORD size = SizeofResource(module, res);
+  HGLOBAL handle = LoadResource(module, res);
+  const void* data = handle ? LockResource(handle) : nullptr;
+  if (!data || size == 0) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  out.assign(bytes, bytes + size);
+  return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out)
+{
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  unsigned char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.insert(out.end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok && !out.empty();
+}
+
+// ---------------------------------------------------------------- window class
+
+const wchar_t kWindowClass[] = L"OrvaneLumetrimEditorWindow";
+constexpr UINT_PTR kRedrawTimer = 1;
+int gClassUsers = 0; // windows open in this process (user-interface thread only)
+
+LRESULT CALLBACK EditorWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+bool RegisterEditorClass(HINSTANCE module)
+{
+  if (gClassUsers++ > 0) return true;
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS; // second press of a double click arrives as WM_xBUTTONDBLCLK
+  wc.lpfnWndProc = EditorWndProc;
+  wc.hInstance = module;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = kWindowClass;
+  if (RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return true;
+  --gClassUsers;
+  return false;
+}
+
+void UnregisterEditorClass(HINSTANCE module)
+{
+  if (gClassUsers > 0 && --gClassUsers == 0) UnregisterClassW(kWindowClass, module);
+}
+
+IMouseMod ModFromWParam(WPARAM wParam, bool left, bool right)
+{
+  IMouseMod m;
+  m.L = left || (wParam & MK_LBUTTON) != 0;
+  m.R = right || (wParam & MK_RBUTTON) != 0;
+  m.S = (wParam & MK_SHIFT) != 0;
+  m.C = (wParam & MK_CONTROL) != 0;
+  m.A = GetKeyState(VK_MENU) < 0;
+  return m;
+}
+
+} // namespace
+
+struct IGraphicsWin::Impl
+{
+  HWND hwnd = nullptr;
+  HINSTANCE module = nullptr;
+  // The picture stretched to window pixels, copied to the screen on WM_PAINT.
+  cairo_surface_t* backBuffer = nullptr;
+  bool captured = false;
+  bool ownPaint = false;
+};
+
+namespace {
+// The window procedure reaches its editor through the window's user data.
+IGraphicsWin* EditorOf(HWND hwnd)
+{
+  return reinterpret_cast<IGraphicsWin*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK EditorWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  if (msg == WM_NCCREATE)
+  {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  IGraphicsWin* g = EditorOf(hwnd);
+  if (g)
+  {
+    LRESULT result = 0;
+    if (g->HandleMessage(hwnd, msg, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam), &result))
+      return result;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+} // namespace
+
+IGraphicsWin::IGraphicsWin(IPlugBase* plug, int width, int height, int frameRate)
+  : IGraphics(plug, width, height, frameRate), mHInstance(ThisModule()), mImpl(new Impl)
+{
+  SetScale(GetSystemGUIScaleRatio());
+}
+
+IGraphicsWin::~IGraphicsWin()
+{
+  CloseWindow();
+  delete mImpl;
+}
+
+double IGraphicsWin::GetSystemGUIScaleRatio()
+{
+  HDC dc = GetDC(nullptr);
+  if (!dc) return 1.0;
+  const int dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+  const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  const int dpi = std::max(dpiX, dpiY);
+  return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+bool IGraphicsWin::WindowIsOpen() const
+{
+  return mImpl->hwnd != nullptr;
+}
+
+void* IGraphicsWin::WindowHandle() const
+{
+  return mImpl->hwnd;
+}
+
+bool IGraphicsWin::OpenWindow(void* parent, void* /*platformContext*/)
+{
+  if (WindowIsOpen()) CloseWindow();
+  HWND parentWnd = static_cast<HWND>(parent);
+  if (!parentWnd || !IsWindow(parentWnd)) return false;
+
+  HINSTANCE module = static_cast<HINSTANCE>(mHInstance ? mHInstance : ThisModule());
+  if (!RegisterEditorClass(module)) return false;
+
+  const int w = WindowWidth(), h = WindowHeight();
+  mImpl->module = module;
+  mImpl->backBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  HWND hwnd = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                              w, h, parentWnd, nullptr, module, this);
+  if (!hwnd)
+  {
+    cairo_surface_destroy(mImpl->backBuffer);
+    mImpl->backBuffer = nullptr;
+    UnregisterEditorClass(module);
+    return false;
+  }
+  mImpl->hwnd = hwnd;
+  mImpl->captured = false;
+
+  // Everything is drawn at once with the values the controls hold now.
+  PrepareForWindow();
+  PaintDirty(nullptr);
+  Stretch(IRECT(0, 0, Width(), Height()));
+  SetTimer(hwnd, kRedrawTimer, static_cast<UINT>(1000 / (FPS() > 0 ? FPS() : kDefaultFrameRate)), nullptr);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  return true;
+}
+
+void IGraphicsWin::CloseWindow()
+{
+  if (!WindowIsOpen()) return;
+  CancelTextEntry();
+  HWND hwnd = mImpl->hwnd;
+  KillTimer(hwnd, kRedrawTimer);
+  if (mImpl->captured) ReleaseCapture();
+  // No more messages reach this editor, even those DestroyWindow sends.
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  DestroyWindow(hwnd);
+  mImpl->hwnd = nullptr;
+  mImpl->captured = false;
+  if (mImpl->backBuffer) cairo_surface_destroy(mImpl->backBuffer);
+  mImpl->backBuffer = nullptr;
+  UnregisterEditorClass(mImpl->module);
+  mImpl->module = nullptr;
+}
+
+// Stretches area (editor pixels) of the picture into the back buffer and
+// marks the matching window pixels for painting.
+void IGraphicsWin::Stretch(const IRECT& area)
+{
+  const IRECT a = area.Intersect(IRECT(0, 0, Width(), Height()));
+  if (!mImpl->backBuffer || !a.HasArea()) return;
+  const double s = GetScale();
+  // Window pixels touched by the area, widened by one for the filter's reach.
+  const int l = std::max(0, static_cast<int>(a.L * s) - 1), t = std::max(0, static_cast<int>(a.T * s) - 1);
+  const int r = std::min(WindowWidth(), static_cast<int>(a.R * s + 0.999999) + 1);
+  const int b = std::min(WindowHeight(), static_cast<int>(a.B * s + 0.999999) + 1);
+  cairo_t* cr = cairo_create(mImpl->backBuffer);
+  cairo_rectangle(cr, l, t, r - l, b - t);
+  cairo_clip(cr);
+  cairo_scale(cr, s, s);
+  cairo_set_source_surface(cr, Picture(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), s == 1.0 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(mImpl->backBuffer);
+  if (mImpl->hwnd)
+  {
+    RECT rc = {l, t, r, b};
+    InvalidateRect(mImpl->hwnd, &rc, FALSE);
+  }
+}
+
+void IGraphicsWin::OnTimer()
+{
+  IRECT painted;
+  if (PaintDirty(&painted)) Stretch(painted);
+}
+
+void IGraphicsWin::PaintWindow()
+{
+  HWND hwnd = mImpl->hwnd;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc && mImpl->backBuffer)
+  {
+    const int w = cairo_image_surface_get_width(mImpl->backBuffer);
+    const int h = cairo_image_surface_get_height(mImpl->backBuffer);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = cairo_image_surface_get_stride(mImpl->backBuffer) / 4;
+    bi.bmiHeader.biHeight = -h; // top-down rows, as cairo keeps them
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    const RECT& rc = ps.rcPaint;
+    const int l = std::max(0, static_cast<int>(rc.left)), t = std::max(0, static_cast<int>(rc.top));
+    const int r = std::min(w, static_cast<int>(rc.right)), b = std::min(h, static_cast<int>(rc.bottom));
+    if (r > l && b > t)
+      SetDIBitsToDevice(dc, l, t, static_cast<DWORD>(r - l), static_cast<DWORD>(b - t), l, h - b, 0,
+                        static_cast<UINT>(h), cairo_image_surface_get_data(mImpl->backBuffer), &bi, DIB_RGB_COLORS);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, intptr_t lParam, intptr_t* result)
+{
+  HWND hwnd = static_cast<HWND>(hwndPtr);
+  if (hwnd != mImpl->hwnd) return false;
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  *result = 0;
+  switch (msg)
+  {
+    case WM_TIMER:
+      if (wParam != kRedrawTimer) return false;
+      OnTimer();
+      return true;
+    case WM_PAINT:
+      PaintWindow();
+      return true;
+    case WM_ERASEBKGND:
+      *result = 1; // the whole window is painted from the back buffer
+      return true;
+    case WM_GETDLGCODE:
+      *result = DLGC_WANTALLKEYS | DLGC_WANTCHARS; // keys reach the text entry inside host dialogs
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    {
+      SetFocus(hwnd);
+      SetCapture(hwnd);
+      mImpl->captured = true;
+      OnMouseDown(x, y, ModFromWParam(wParam, msg == WM_LBUTTONDOWN, msg == WM_RBUTTONDOWN));
+      OnTimer(); // answer the press at once rather than at the next tick
+      return true;
+    }
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    {
+      SetFocus(hwnd);
+      SetCapture(hwnd);
+      mImpl->captured = true;
+      OnMouseDblClick(x, y, ModFromWParam(wParam, msg == WM_LBUTTONDBLCLK, msg == WM_RBUTTONDBLCLK));
+      OnTimer();
+      return true;
+    }
+    case WM_MOUSEMOVE:
+      if (mImpl->captured && (wParam & (MK_LBUTTON | MK_RBUTTON)))
+      {
+        OnMouseDrag(x, y, ModFromWParam(wParam, false, false));
+        OnTimer();
+      }
+      return true;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+      if (mImpl->captured)
+      {
+        mImpl->captured = false;
+        ReleaseCapture();
+        OnMouseUp(x, y, ModFromWParam(wParam, msg == WM_LBUTTONUP, msg == WM_RBUTTONUP));
+        OnTimer();
+      }
+      return true;
+    case WM_CAPTURECHANGED:
+      mImpl->captured = false;
+      return true;
+    case WM_MOUSEWHEEL:
+    {
+      // Wheel positions come in screen coordinates.
+      POINT p = {x, y};
+      ScreenToClient(hwnd, &p);
+      const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+      if (notches != 0)
+      {
+        OnMouseWheel(p.x, p.y, ModFromWParam(GET_KEYSTATE_WPARAM(wParam), false, false), notches);
+        OnTimer();
+      }
+      return true;
+    }
+    case WM_KEYDOWN:
+    {
+      int key = 0;
+      switch (wParam)
+      {
+        case VK_RETURN: key = kKeyEnter; break;
+        case VK_ESCAPE: key = kKeyEscape; break;
+        case VK_BACK: key = kKeyBackspace; break;
+        case VK_DELETE: key = kKeyDelete; break;
+        case VK_LEFT: key = kKeyLeft; break;
+        case VK_RIGHT: key = kKeyRight; break;
+        case VK_UP: key = kKeyUp; break;
+        case VK_DOWN: key = kKeyDown; break;
+        case VK_HOME: key = kKeyHome; break;
+        case VK_END: key = kKeyEnd; break;
+        default: break;
+      }
+      if (!key) return false; // printable keys arrive as WM_CHAR
+      const bool taken = OnKeyDown(key);
+      OnTimer();
+      return taken;
+    }
+    case WM_CHAR:
+      // Control characters (Enter, Esc, Backspace) came with WM_KEYDOWN.
+      if (wParam >= 32 && wParam < 127)
+      {
+        OnKeyDown(static_cast<int>(wParam));
+        OnTimer();
+        return true;
+      }
+      return false;
+    case WM_KILLFOCUS:
+      OnFocusLost();
+      OnTimer();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ReadImageBytes(int id, const char* name, const char* searchPath, std::vector<unsigned char>& out)
+{
+  if (!name) name = "";
+  // The deliverable carries its images as "PNG" resources by ID.
+  if (HasPngExtension(name) && ReadResource(ThisModule(), id, out)) return true;
+  // In-process use without the resources (tests): the search path.
+  if (searchPath && *searchPath) return ReadFileBytes(std::string(searchPath) + "/" + BaseName(name), out);
+  return false;
+}
+
+#else // !_WIN32: the Windows flavour built for in-process tests elsewhere.
+
+struct IGraphicsWin::Impl
+{
+};
+
+IGraphicsWin::IGraphicsWin(IPlugBase* plug, int width, int height, int frameRate)
+  : IGraphics(plug, width, height, frameRate), mImpl(new Impl)
+{
+  SetScale(GetSystemGUIScaleRatio());
+}
+
+IGraphicsWin::~IGraphicsWin()
+{
+  delete mImpl;
+}
+
+double IGraphicsWin::GetSystemGUIScaleRatio()
+{
+  return 1.0; // no Windows screen to ask
+}
+
+bool IGraphicsWin::WindowIsOpen() const
+{
+  return false;
+}
+
+void* IGraphicsWin::WindowHandle() const
+{
+  return nullptr;
+}
+
+bool IGraphicsWin::OpenWindow(void*, void*)
+{
+  return false;
+}
+
+void IGraphicsWin::CloseWindow() {}
+void IGraphicsWin::Stretch(const IRECT&) {}
+void IGraphicsWin::OnTimer() {}
+void IGraphicsWin::PaintWindow() {}
+bool IGraphicsWin::HandleMessage(void*, unsigned, uintptr_t, intptr_t, intptr_t*)
+{
+  return false;
+}
+
+#endif
