@@ -25,6 +25,10 @@ constexpr int kBlock = 512;
 // restart from zero on the first block and settle within a few blocks.
 constexpr int kSettleBlocks = 24;
 constexpr int kPhaseBlocks = 94; // about one second at 48 kHz
+// Largest accepted distance from the expected output: well above 32-bit
+// rounding and the float steps of the host's normalized values (about 2e-7
+// here), far below any audible mistake or the -60 dB gain of one case.
+constexpr double kTolerance = 1e-5;
 
 int gFailures = 0;
 int gPasses = 0;
@@ -299,6 +303,12 @@ void printAndCheckParameters(juce::AudioPluginInstance& plug)
     check(params[i]->getName(256) == e.name && params[i]->getLabel() == e.label,
           juce::String("parameter ") + juce::String(i) + " is \"" + e.name + "\" [" + e.label + "]");
   }
+  std::printf("%d program(s):", plug.getNumPrograms());
+  for (int i = 0; i < plug.getNumPrograms(); ++i)
+    std::printf(" \"%s\"", plug.getProgramName(i).toRawUTF8());
+  std::printf("\n");
+  check(plug.getNumPrograms() == 1 && plug.getProgramName(0) == "-", "host lists the one program \"-\"");
+
   auto* bypass = plug.getBypassParameter();
   check(bypass != nullptr && bypass->getName(256) == "Bypass", "host finds the bypass parameter \"Bypass\"");
 
@@ -343,9 +353,6 @@ void runProcessCase(juce::AudioPluginInstance& plug, const ProcessCase& pc, bool
     check(false, tag + ": host could not set the bus layout");
     return;
   }
-  // A tolerance well above 32-bit rounding and the float steps of the host's
-  // normalized values, far below any audible mistake.
-  const double tol = 1e-4;
   Streamer<T> s(plug, pc.channels);
 
   // Defaults first: the plug-in must pass the signal unchanged.
@@ -358,9 +365,9 @@ void runProcessCase(juce::AudioPluginInstance& plug, const ProcessCase& pc, bool
   plug.releaseResources();
 
   check(before.finite && after.finite, tag + ": output is finite");
-  check(before.maxError < tol, tag + ": defaults pass the signal unchanged (max error " +
+  check(before.maxError < kTolerance, tag + ": defaults pass the signal unchanged (max error " +
                                    juce::String(before.maxError, 8) + ")");
-  check(ok && after.maxError < tol, tag + ": output as expected after the change (max error " +
+  check(ok && after.maxError < kTolerance, tag + ": output as expected after the change (max error " +
                                         juce::String(after.maxError, 8) + ", peak " +
                                         juce::String(after.maxOut, 4) + ")");
 }
@@ -427,7 +434,7 @@ void checkState(juce::VST3PluginFormat& format, const juce::PluginDescription& d
     setParam(plug, st.param, st.normalized);
   Streamer<float> s(plug, 2);
   auto r = s.run(kPhaseBlocks, kSettleBlocks, savedMix);
-  check(r.finite && r.maxError < 1e-4, "state: saved settings sound as expected (max error " +
+  check(r.finite && r.maxError < kTolerance, "state: saved settings sound as expected (max error " +
                                            juce::String(r.maxError, 8) + ")");
   plug.releaseResources();
 
@@ -440,7 +447,7 @@ void checkState(juce::VST3PluginFormat& format, const juce::PluginDescription& d
   for (const auto& st : changed)
     setParam(plug, st.param, st.normalized);
   r = s.run(kPhaseBlocks, kSettleBlocks, changedMix);
-  check(r.finite && r.maxError < 1e-4, "state: changed settings take effect (max error " +
+  check(r.finite && r.maxError < kTolerance, "state: changed settings take effect (max error " +
                                            juce::String(r.maxError, 8) + ")");
   plug.releaseResources();
 
@@ -456,7 +463,7 @@ void checkState(juce::VST3PluginFormat& format, const juce::PluginDescription& d
     prepare(target, 2, false);
     Streamer<float> t(target, 2);
     const auto rr = t.run(kPhaseBlocks, kSettleBlocks, savedMix);
-    check(rr.finite && rr.maxError < 1e-4, "state " + where + ": sound is back to the saved settings (max error " +
+    check(rr.finite && rr.maxError < kTolerance, "state " + where + ": sound is back to the saved settings (max error " +
                                                juce::String(rr.maxError, 8) + ")");
     target.releaseResources();
     juce::MemoryBlock again;
