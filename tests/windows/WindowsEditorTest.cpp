@@ -1,0 +1,328 @@
+// The editor of the Windows DLL in a real Win32 window (Wine on a virtual X
+// display): a host window embeds the view as a child HWND; what the screen
+// shows is compared with the editor's offscreen snapshot, and mouse and key
+// input sent through the system reach the parameters.
+#include "WinDll.h"
+
+#include "IGraphics.h"
+#include "OrvaneLumetrim.h"
+
+#include <cairo.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+
+// Handles the host window's messages for as long as ms.
+void Pump(int ms)
+{
+  const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+  do
+  {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+LRESULT CALLBACK HostWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A top-level window of a host, its client area big enough for the view.
+HWND CreateHostWindow(int clientW, int clientH)
+{
+  static bool registered = false;
+  if (!registered)
+  {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = HostWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = L"OlTestHostWindow";
+    registered = RegisterClassW(&wc) != 0;
+  }
+  RECT r = {0, 0, clientW, clientH};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND hwnd = CreateWindowW(L"OlTestHostWindow", L"OrvaneLumetrim test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                            r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (hwnd)
+  {
+    SetForegroundWindow(hwnd);
+    UpdateWindow(hwnd);
+  }
+  return hwnd;
+}
+
+// Window pixels as 0xRRGGBB, row by row.
+struct Shot
+{
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
+  bool WritePng(const std::string& path) const
+  {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y)
+      std::copy(px.begin() + static_cast<ptrdiff_t>(y) * w, px.begin() + static_cast<ptrdiff_t>(y + 1) * w,
+                reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride));
+    cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+  }
+};
+
+// What the screen shows where the window lies: a copy from the screen's DC.
+Shot ScreenShot(HWND child)
+{
+  Shot shot;
+  RECT rc;
+  GetClientRect(child, &rc);
+  POINT origin = {0, 0};
+  ClientToScreen(child, &origin);
+  shot.w = rc.right;
+  shot.h = rc.bottom;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = shot.w;
+  bi.bmiHeader.biHeight = -shot.h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, shot.w, shot.h, screen, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const uint32_t*>(bits);
+  shot.px.assign(p, p + static_cast<size_t>(shot.w) * shot.h);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return shot;
+}
+
+// The editor's offscreen snapshot at the window's scale, from an instance of
+// the plug-in built into this program (its images from this program's own
+// "PNG" resources) holding the given plain values.
+Shot Snapshot(const std::vector<std::pair<int, double>>& values)
+{
+  OrvaneLumetrim plug{IPlugInstanceInfo()};
+  for (const auto& v : values) plug.GetParam(v.first)->Set(v.second);
+  plug.RedrawParamControls();
+  cairo_surface_t* s = plug.GetGUI()->RenderSnapshot(true);
+  Shot shot;
+  shot.w = cairo_image_surface_get_width(s);
+  shot.h = cairo_image_surface_get_height(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < shot.h; ++y)
+  {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    shot.px.insert(shot.px.end(), row, row + shot.w);
+  }
+  cairo_surface_destroy(s);
+  return shot;
+}
+
+// Pixels whose colour differs by more than tol in some channel.
+int CountDifferent(const Shot& a, const Shot& b, int tol, int* firstX, int* firstY)
+{
+  int n = 0;
+  *firstX = *firstY = -1;
+  for (int y = 0; y < std::min(a.h, b.h); ++y)
+    for (int x = 0; x < std::min(a.w, b.w); ++x)
+    {
+      const uint32_t p = a.At(x, y), q = b.At(x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > tol)
+        {
+          if (n++ == 0)
+          {
+            *firstX = x;
+            *firstY = y;
+          }
+          break;
+        }
+    }
+  return n;
+}
+
+// Mouse input through the system at a point of the editor (editor pixels).
+void ClickAt(HWND child, double scale, int x, int y)
+{
+  POINT p = {static_cast<LONG>(x * scale + 0.5), static_cast<LONG>(y * scale + 0.5)};
+  ClientToScreen(child, &p);
+  SetCursorPos(p.x, p.y);
+  Pump(30);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &in[0], sizeof(INPUT));
+  Pump(30);
+  SendInput(1, &in[1], sizeof(INPUT));
+  Pump(150);
+}
+
+void TypeKeys(const char* keys)
+{
+  for (const char* k = keys; *k; ++k)
+  {
+    const WORD vk = *k == '\n' ? VK_RETURN : static_cast<WORD>(VkKeyScanA(*k) & 0xFF);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = vk;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+    Pump(30);
+  }
+  Pump(100);
+}
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    plug = bundletest::NewInstance();
+    ASSERT_TRUE(plug);
+    view = plug->CreateView();
+    ASSERT_NE(view, nullptr);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultTrue);
+    host = CreateHostWindow(r.getWidth(), r.getHeight());
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+    child = GetWindow(host, GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    HDC dc = GetDC(nullptr);
+    scale = std::max(GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY)) / 96.0;
+    ReleaseDC(nullptr, dc);
+    Pump(300); // first paint and a few timer ticks
+  }
+
+  void TearDown() override
+  {
+    if (view)
+    {
+      view->removed();
+      view->release();
+    }
+    if (host) DestroyWindow(host);
+    Pump(20);
+  }
+
+  // The screen matches the snapshot: every pixel within 2 levels.
+  void ExpectScreenMatches(const std::vector<std::pair<int, double>>& values, const std::string& name)
+  {
+    const Shot screen = ScreenShot(child);
+    const Shot ref = Snapshot(values);
+    ASSERT_EQ(screen.w, ref.w);
+    ASSERT_EQ(screen.h, ref.h);
+    screen.WritePng(name + "-screen.png");
+    ref.WritePng(name + "-snapshot.png");
+    int fx, fy;
+    const int n = CountDifferent(screen, ref, 2, &fx, &fy);
+    EXPECT_EQ(n, 0) << "first different pixel at (" << fx << ", " << fy << "): screen " << std::hex
+                    << (fx >= 0 ? screen.At(fx, fy) : 0) << ", snapshot " << (fx >= 0 ? ref.At(fx, fy) : 0);
+  }
+
+  std::unique_ptr<olhost::PluginInstance> plug;
+  IPlugView* view = nullptr;
+  HWND host = nullptr;
+  HWND child = nullptr;
+  double scale = 1.0;
+};
+
+TEST_F(EditorWindowTest, ChildWindowOfTheHostAtTheScaledSize)
+{
+  EXPECT_TRUE(IsWindowVisible(child));
+  EXPECT_EQ(GetParent(child), host);
+  EXPECT_TRUE(GetWindowLongW(child, GWL_STYLE) & WS_CHILD);
+  RECT rc;
+  GetClientRect(child, &rc);
+  EXPECT_EQ(rc.right, static_cast<LONG>(std::ceil(264 * scale - 1e-9)));
+  EXPECT_EQ(rc.bottom, static_cast<LONG>(std::ceil(513 * scale - 1e-9)));
+
+  // Closing the view destroys the window; opening it again makes a new one.
+  view->removed();
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(GetWindow(host, GW_CHILD), nullptr);
+  ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+  child = GetWindow(host, GW_CHILD);
+  EXPECT_NE(child, nullptr);
+}
+
+TEST_F(EditorWindowTest, ScreenShowsTheOffscreenSnapshot)
+{
+  ExpectScreenMatches({}, "editor-defaults");
+}
+
+TEST_F(EditorWindowTest, ClickOnTheDcBlockSwitchTogglesTheParameter)
+{
+  plug->Handler().ClearCalls();
+  ClickAt(child, scale, 126, 26);
+  EXPECT_EQ(plug->Normalized(0), 1.0);
+  const auto calls = plug->Handler().Calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls.front().kind, olhost::HandlerCall::kBegin);
+  EXPECT_EQ(calls.front().id, 0u);
+  bool performed = false;
+  for (const auto& c : calls)
+    if (c.kind == olhost::HandlerCall::kPerform && c.id == 0 && c.value == 1.0) performed = true;
+  EXPECT_TRUE(performed);
+  EXPECT_EQ(calls.back().kind, olhost::HandlerCall::kEnd);
+  Pump(100);
+  ExpectScreenMatches({{0, 1.0}}, "editor-dcblock-on");
+
+  // A second click, off the first one's place, turns it off again.
+  Pump(600);
+  ClickAt(child, scale, 120, 30);
+  EXPECT_EQ(plug->Normalized(0), 0.0);
+}
+
+TEST_F(EditorWindowTest, TypedValueForTheGainKnob)
+{
+  // A press on the gain knob's value text opens the text entry; the typed
+  // value is committed with Enter.
+  ClickAt(child, scale, 168, 269);
+  TypeKeys("12\n");
+  EXPECT_NEAR(plug->Plain(7), 12.0, 1e-9);
+
+  // Esc leaves the value as it was.
+  Pump(600);
+  ClickAt(child, scale, 168, 269);
+  TypeKeys("-3");
+  INPUT esc[2] = {};
+  esc[0].type = esc[1].type = INPUT_KEYBOARD;
+  esc[0].ki.wVk = esc[1].ki.wVk = VK_ESCAPE;
+  esc[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, esc, sizeof(INPUT));
+  Pump(150);
+  EXPECT_NEAR(plug->Plain(7), 12.0, 1e-9);
+}
+
+} // namespace
