@@ -34,7 +34,7 @@ case "$cmd" in
     stop_all
     if [ "${3:-}" = "--display" ]; then
       # Xvfb picks a free display number itself and writes it to the pipe.
-      exec 8< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>>"$dir/logs/xvfb.log" & echo "pid $!")
+      exec 8< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>>"$dir/logs/xvfb.log" & echo "pid $!")
       read -r _ xpid <&8
       read -r num <&8 || true
       if [ -z "${num:-}" ]; then

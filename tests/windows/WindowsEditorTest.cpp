@@ -170,10 +170,10 @@ int CountDifferent(const Shot& a, const Shot& b, int tol, int* firstX, int* firs
   return n;
 }
 
-// Mouse input through the system at a point of the editor (editor pixels).
-void ClickAt(HWND child, double scale, int x, int y)
+// Mouse input through the system at a pixel of the window.
+void ClickAtWindowPixel(HWND child, int wx, int wy)
 {
-  POINT p = {static_cast<LONG>(x * scale + 0.5), static_cast<LONG>(y * scale + 0.5)};
+  POINT p = {wx, wy};
   ClientToScreen(child, &p);
   SetCursorPos(p.x, p.y);
   Pump(30);
@@ -185,6 +185,12 @@ void ClickAt(HWND child, double scale, int x, int y)
   Pump(30);
   SendInput(1, &in[1], sizeof(INPUT));
   Pump(150);
+}
+
+// The same at a point of the editor (editor pixels).
+void ClickAt(HWND child, double scale, int x, int y)
+{
+  ClickAtWindowPixel(child, static_cast<int>(x * scale + 0.5), static_cast<int>(y * scale + 0.5));
 }
 
 void TypeKeys(const char* keys)
@@ -207,6 +213,10 @@ class EditorWindowTest : public ::testing::Test
 protected:
   void SetUp() override
   {
+    if (IsHighDpiCase() && !std::getenv("OL_HIGH_DPI_CHILD"))
+      GTEST_SKIP() << "runs in the 144-DPI process that EditorWindowDpi.At144DpiInAProcessOfItsOwn starts";
+    // Hosts are DPI-aware: their window coordinates are the screen's pixels.
+    SetProcessDPIAware();
     plug = bundletest::NewInstance();
     ASSERT_TRUE(plug);
     view = plug->CreateView();
@@ -248,6 +258,12 @@ protected:
     const int n = CountDifferent(screen, ref, 2, &fx, &fy);
     EXPECT_EQ(n, 0) << "first different pixel at (" << fx << ", " << fy << "): screen " << std::hex
                     << (fx >= 0 ? screen.At(fx, fy) : 0) << ", snapshot " << (fx >= 0 ? ref.At(fx, fy) : 0);
+  }
+
+  static bool IsHighDpiCase()
+  {
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) ==
+           "AtHighDpiThePictureIsStretchedAndPressesDivided";
   }
 
   std::unique_ptr<olhost::PluginInstance> plug;
@@ -323,6 +339,71 @@ TEST_F(EditorWindowTest, TypedValueForTheGainKnob)
   SendInput(2, esc, sizeof(INPUT));
   Pump(150);
   EXPECT_NEAR(plug->Plain(7), 12.0, 1e-9);
+}
+
+// Runs in the 144-DPI process (s = 1.5): the window is 396 by 770 pixels,
+// shows the picture stretched by 1.5, and a press at window pixel (171, 21)
+// reaches the DC block switch at editor pixel (114, 14).
+TEST_F(EditorWindowTest, AtHighDpiThePictureIsStretchedAndPressesDivided)
+{
+  ASSERT_EQ(scale, 1.5);
+  RECT rc;
+  GetClientRect(child, &rc);
+  EXPECT_EQ(rc.right, 396);
+  EXPECT_EQ(rc.bottom, 770);
+  ExpectScreenMatches({}, "editor-144dpi");
+  ClickAtWindowPixel(child, 171, 21);
+  EXPECT_EQ(plug->Normalized(0), 1.0);
+  // (170, 20) is editor pixel (113, 13), just outside the switch.
+  Pump(600);
+  ClickAtWindowPixel(child, 170, 20);
+  EXPECT_EQ(plug->Normalized(0), 1.0);
+}
+
+// The screen's DPI is read when a process starts: the 144-DPI case runs in a
+// process of its own, started with the prefix's DPI set to 144, which is set
+// back afterwards.
+TEST(EditorWindowDpi, At144DpiInAProcessOfItsOwn)
+{
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  DWORD previous = 0, size = sizeof(previous), type = 0;
+  const bool hadValue = RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&previous), &size) ==
+                            ERROR_SUCCESS &&
+                        type == REG_DWORD;
+  const DWORD dpi = 144;
+  ASSERT_EQ(RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi)),
+            ERROR_SUCCESS);
+
+  wchar_t exe[MAX_PATH];
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(exe) +
+                     L"\" --gtest_filter=EditorWindowTest.AtHighDpiThePictureIsStretchedAndPressesDivided";
+  SetEnvironmentVariableW(L"OL_HIGH_DPI_CHILD", L"1");
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  const bool started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableW(L"OL_HIGH_DPI_CHILD", nullptr);
+  DWORD exitCode = 1;
+  if (started)
+  {
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 2);
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+
+  if (hadValue)
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous), sizeof(previous));
+  else
+    RegDeleteValueW(key, L"LogPixels");
+  RegCloseKey(key);
+
+  ASSERT_TRUE(started);
+  EXPECT_EQ(exitCode, 0u) << "the 144-DPI process failed (its output is above)";
 }
 
 } // namespace
