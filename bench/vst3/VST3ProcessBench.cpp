@@ -1,0 +1,139 @@
+// Prints, per block size, the time per stereo sample frame of
+//   direct:  OrvaneLumetrim::ProcessDoubleReplacing called in-process
+//   vst3-64: IAudioProcessor::process of the bundle, 64-bit buffers
+//   vst3-32: IAudioProcessor::process of the bundle, 32-bit buffers
+// and the ratio of each VST3 figure to the direct one. The chain runs with
+// DC block and limiter on, so every path does the same signal work.
+//
+//   ol_bench_vst3 [--bundle PATH] [--frames N]   (N frames per measurement)
+
+#include "OrvaneLumetrim.h"
+#include "TestHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kRepeats = 5;
+
+template <class T> void FillSignal(olhost::AudioBuffers<T>& b, int frames)
+{
+  for (int i = 0; i < frames; ++i)
+  {
+    b.data[0][static_cast<size_t>(i)] = static_cast<T>(0.4 * std::sin(0.01 * i) + 0.05);
+    b.data[1][static_cast<size_t>(i)] = static_cast<T>(0.3 * std::sin(0.013 * i) - 0.02);
+  }
+}
+
+// Best of kRepeats, nanoseconds per frame.
+template <class F> double NsPerFrame(F&& processBlock, int block, long totalFrames)
+{
+  const long blocks = std::max(1L, totalFrames / block);
+  for (long b = 0; b < std::min(blocks, 64L); ++b) processBlock(); // warm up
+  double best = 1e300;
+  for (int r = 0; r < kRepeats; ++r)
+  {
+    const auto t0 = Clock::now();
+    for (long b = 0; b < blocks; ++b) processBlock();
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    best = std::min(best, ns / static_cast<double>(blocks * block));
+  }
+  return best;
+}
+
+double Direct(int block, long totalFrames)
+{
+  OrvaneLumetrim* plug = MakePlug();
+  plug->SetSampleRate(kRate);
+  plug->SetBlockSize(block);
+  plug->PrepareBuffers(block);
+  plug->RestorePreset(0);
+  plug->Reset();
+  for (int idx : {static_cast<int>(kDcBlock), static_cast<int>(kLimit)})
+  {
+    plug->GetParam(idx)->Set(1.0);
+    plug->OnParamChange(idx, IPlugBase::kSourceHost);
+  }
+  olhost::AudioBuffers<double> in(2, block), out(2, block);
+  FillSignal(in, block);
+  const double ns = NsPerFrame([&] { plug->ProcessDoubleReplacing(in.Ptrs(), out.Ptrs(), block); }, block, totalFrames);
+  plug->release();
+  return ns;
+}
+
+template <class T> double ThroughVst3(olhost::Module& module, int block, long totalFrames)
+{
+  IPluginFactory* factory = module.GetFactory();
+  std::string error;
+  auto plug = olhost::PluginInstance::Create(factory, 0, &error);
+  factory->release();
+  if (!plug)
+  {
+    std::fprintf(stderr, "cannot create the plug-in: %s\n", error.c_str());
+    std::exit(1);
+  }
+  plug->Start(kRate, block, sizeof(T) == sizeof(float) ? kSample32 : kSample64);
+  plug->SetParam(kDcBlock, 1.0);
+  plug->SetParam(kLimit, 1.0);
+  olhost::AudioBuffers<T> in(2, block), out(2, block);
+  FillSignal(in, block);
+  ProcessContext ctx = {};
+  ctx.sampleRate = kRate;
+  ctx.tempo = 120.0;
+  ctx.state = ProcessContext::kTempoValid;
+  olhost::ProcessOptions options;
+  options.context = &ctx;
+  return NsPerFrame([&] { plug->Process(in.Ptrs(), out.Ptrs(), block, options); }, block, totalFrames);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  std::string bundle = OL_BENCH_BUNDLE;
+  long totalFrames = 1L << 20;
+  for (int i = 1; i < argc; ++i)
+  {
+    const std::string a = argv[i];
+    if (a == "--bundle" && i + 1 < argc) bundle = argv[++i];
+    else if (a == "--frames" && i + 1 < argc) totalFrames = std::max(4096L, std::atol(argv[++i]));
+    else
+    {
+      std::fprintf(stderr, "usage: %s [--bundle PATH] [--frames N]\n", argv[0]);
+      return 2;
+    }
+  }
+
+  std::string error;
+  auto module = olhost::Module::Load(bundle, &error);
+  if (!module)
+  {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+
+  std::printf("VST3 process against direct ProcessDoubleReplacing, stereo, %.0f Hz, best of %d runs of %ld frames\n",
+              kRate, kRepeats, totalFrames);
+  std::printf("%6s  %12s  %12s  %8s  %12s  %8s\n", "block", "direct ns/fr", "vst3-64 ns/fr", "ratio",
+              "vst3-32 ns/fr", "ratio");
+  for (int block = 32; block <= 4096; block *= 2)
+  {
+    const double direct = Direct(block, totalFrames);
+    const double v64 = ThroughVst3<double>(*module, block, totalFrames);
+    const double v32 = ThroughVst3<float>(*module, block, totalFrames);
+    std::printf("%6d  %12.2f  %12.2f  %8.3f  %12.2f  %8.3f\n", block, direct, v64, v64 / direct, v32, v32 / direct);
+  }
+  return 0;
+}

@@ -1,0 +1,318 @@
+// Processing through the bundle in 32 and 64 bit: parameter, preset and
+// bypass queues, flushes, channel counts and block sizes.
+
+#include "Bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr ParamID kPreset = 0x70727374;
+constexpr ParamID kBypass = 0x62707373;
+constexpr ParamID kMute = 1;
+constexpr ParamID kGain = 7;
+constexpr ParamID kWidth = 10;
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+
+double GainNormalized(double dB)
+{
+  return (dB + 60.0) / 120.0;
+}
+
+double Amp(double dB)
+{
+  return std::exp(dB * 0.1151292546497);
+}
+
+template <class T> class ProcessTest : public ::testing::Test
+{
+protected:
+  static constexpr int32 kSampleSize = sizeof(T) == sizeof(float) ? kSample32 : kSample64;
+  static constexpr double kTolerance = sizeof(T) == sizeof(float) ? 1e-5 : 1e-9;
+
+  void SetUp() override
+  {
+    plug = bundletest::NewInstance();
+    ASSERT_TRUE(plug);
+    ASSERT_TRUE(plug->Start(kRate, kBlock, kSampleSize));
+    for (int i = 0; i < kBlock; ++i)
+    {
+      in.data[0][static_cast<size_t>(i)] = static_cast<T>(0.3 * std::sin(0.05 * i));
+      in.data[1][static_cast<size_t>(i)] = static_cast<T>(-0.2 * std::cos(0.031 * i));
+    }
+  }
+
+  // Runs `blocks` blocks of the test signal; the output of the last stays in `out`.
+  void Run(int blocks, const olhost::ProcessOptions& options = {})
+  {
+    for (int b = 0; b < blocks; ++b) ASSERT_EQ(plug->Process(in.Ptrs(), out.Ptrs(), kBlock, options), kResultOk);
+  }
+
+  // Output = input × factor on both channels, sample by sample.
+  void ExpectOutputIsInputTimes(double factor, double tolerance = kTolerance)
+  {
+    for (size_t ch = 0; ch < 2; ++ch)
+      for (size_t i = 0; i < static_cast<size_t>(kBlock); ++i)
+        ASSERT_NEAR(out.data[ch][i], in.data[ch][i] * factor, tolerance) << "channel " << ch << " sample " << i;
+  }
+
+  std::unique_ptr<olhost::PluginInstance> plug;
+  olhost::AudioBuffers<T> in{2, kBlock};
+  olhost::AudioBuffers<T> out{2, kBlock};
+};
+
+using SampleTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(ProcessTest, SampleTypes);
+
+TYPED_TEST(ProcessTest, DefaultsPassTheSignalUnchangedOnceSettled)
+{
+  // Initialisation brought every smoother target to its default (width 100 %
+  // keeps the stereo image; a target of 0 would fold it to mono).
+  this->Run(200);
+  this->ExpectOutputIsInputTimes(1.0);
+}
+
+TYPED_TEST(ProcessTest, ParameterQueueTakesTheLastPoint)
+{
+  this->plug->QueueParam(kGain, GainNormalized(-20.0), 0);
+  this->plug->QueueParam(kGain, GainNormalized(12.0), 10);
+  this->plug->QueueParam(kGain, GainNormalized(6.0), 200);
+  this->Run(1);
+  EXPECT_NEAR(this->plug->Plain(kGain), 6.0, 1e-9);
+  this->Run(200);
+  this->ExpectOutputIsInputTimes(Amp(6.0));
+}
+
+TYPED_TEST(ProcessTest, QueueValuesOutsideTheRangeAreClampedAndNaNIgnored)
+{
+  this->plug->QueueParam(kGain, 3.0);
+  this->Run(1);
+  EXPECT_DOUBLE_EQ(this->plug->Plain(kGain), 60.0);
+  this->plug->QueueParam(kGain, std::numeric_limits<double>::quiet_NaN());
+  this->Run(1);
+  EXPECT_DOUBLE_EQ(this->plug->Plain(kGain), 60.0);
+  this->plug->QueueParam(kGain, -1.0);
+  this->Run(200);
+  EXPECT_DOUBLE_EQ(this->plug->Plain(kGain), -60.0);
+  this->ExpectOutputIsInputTimes(Amp(-60.0));
+  // Identifiers that are no parameter are passed over.
+  this->plug->QueueParam(13, 1.0);
+  this->plug->QueueParam(0x40000000, 1.0);
+  this->Run(1);
+}
+
+TYPED_TEST(ProcessTest, SetParamNormalizedAloneDoesNotReachTheSignalChain)
+{
+  this->Run(200);
+  this->plug->Controller()->setParamNormalized(kGain, GainNormalized(6.0));
+  EXPECT_NEAR(this->plug->Plain(kGain), 6.0, 1e-9);
+  this->Run(200);
+  this->ExpectOutputIsInputTimes(1.0);
+  this->plug->QueueParam(kGain, GainNormalized(6.0));
+  this->Run(200);
+  this->ExpectOutputIsInputTimes(Amp(6.0));
+}
+
+TYPED_TEST(ProcessTest, PresetQueueRecallsTheDefaults)
+{
+  this->plug->SetParam(kGain, GainNormalized(6.0));
+  this->plug->SetParam(kWidth, 0.0);
+  this->Run(200);
+  this->plug->QueueParam(kPreset, 0.0);
+  this->Run(1);
+  EXPECT_DOUBLE_EQ(this->plug->Normalized(kGain), 0.5);
+  EXPECT_DOUBLE_EQ(this->plug->Normalized(kWidth), 0.5);
+  this->Run(200);
+  this->ExpectOutputIsInputTimes(1.0);
+}
+
+TYPED_TEST(ProcessTest, BypassQueueAboveOneHalfCopiesInputToOutput)
+{
+  this->plug->SetParam(kGain, GainNormalized(6.0));
+  this->Run(200);
+  struct Case
+  {
+    double value;
+    bool bypassed;
+  };
+  for (const Case c : {Case{0.6, true}, Case{0.4, false}, Case{1.0, true}, Case{0.5, false}})
+  {
+    SCOPED_TRACE(c.value);
+    this->plug->QueueParam(kBypass, c.value);
+    this->Run(1);
+    EXPECT_EQ(this->plug->Normalized(kBypass), c.bypassed ? 1.0 : 0.0);
+    if (c.bypassed)
+      this->ExpectOutputIsInputTimes(1.0, 0.0); // exact copy
+    else
+      this->ExpectOutputIsInputTimes(Amp(6.0));
+  }
+}
+
+TYPED_TEST(ProcessTest, HostInputBuffersStayIntact)
+{
+  this->plug->SetParam(kMute, 1.0);
+  this->plug->SetParam(0, 1.0); // DC Block
+  const auto before = this->in.data;
+  this->Run(5);
+  EXPECT_EQ(this->in.data, before);
+  for (const auto& ch : this->out.data)
+    for (auto s : ch) ASSERT_EQ(s, 0) << "muted";
+}
+
+TYPED_TEST(ProcessTest, InPlaceBuffers)
+{
+  this->plug->SetParam(kGain, GainNormalized(6.0));
+  this->Run(200);
+  auto buf = this->in;
+  this->plug->Process(buf.Ptrs(), buf.Ptrs(), kBlock);
+  for (size_t ch = 0; ch < 2; ++ch)
+    for (size_t i = 0; i < static_cast<size_t>(kBlock); ++i)
+      ASSERT_NEAR(buf.data[ch][i], this->in.data[ch][i] * Amp(6.0), this->kTolerance);
+}
+
+TYPED_TEST(ProcessTest, FlushesTouchNoBufferButDeliverParameters)
+{
+  using T = TypeParam;
+  this->plug->QueueParam(kGain, GainNormalized(-6.0));
+  EXPECT_EQ(this->plug->Flush(), kResultOk);
+  EXPECT_NEAR(this->plug->Plain(kGain), -6.0, 1e-9);
+
+  // No samples, with buffers: nothing written.
+  olhost::AudioBuffers<T> out(2, kBlock);
+  for (auto& ch : out.data) std::fill(ch.begin(), ch.end(), T(-9));
+  EXPECT_EQ(this->plug->Process(this->in.Ptrs(), out.Ptrs(), 0), kResultOk);
+  for (auto& ch : out.data)
+    for (auto s : ch) ASSERT_EQ(s, T(-9));
+
+  // Samples, but no output channels or no buffers.
+  olhost::ProcessOptions none;
+  none.outChannels = 0;
+  EXPECT_EQ(this->plug->Process(this->in.Ptrs(), out.Ptrs(), kBlock, none), kResultOk);
+  for (auto& ch : out.data)
+    for (auto s : ch) ASSERT_EQ(s, T(-9));
+  EXPECT_EQ(this->plug->Process(static_cast<T**>(nullptr), static_cast<T**>(nullptr), kBlock), kResultOk);
+}
+
+TYPED_TEST(ProcessTest, NeverWritesMoreChannelsOrSamplesThanGiven)
+{
+  using T = TypeParam;
+  constexpr size_t kGuard = 32;
+  olhost::AudioBuffers<T> out(2, kBlock + kGuard);
+  for (auto& ch : out.data) std::fill(ch.begin(), ch.end(), T(-9));
+  olhost::ProcessOptions one;
+  one.outChannels = 1;
+  ASSERT_EQ(this->plug->Process(this->in.Ptrs(), out.Ptrs(), kBlock, one), kResultOk);
+  for (size_t i = 0; i < out.data[1].size(); ++i) ASSERT_EQ(out.data[1][i], T(-9)) << "second channel written";
+  for (size_t i = kBlock; i < out.data[0].size(); ++i) ASSERT_EQ(out.data[0][i], T(-9)) << "written past the block";
+
+  // One input channel in a stereo arrangement: the missing one reads as silence.
+  olhost::ProcessOptions monoIn;
+  monoIn.inChannels = 1;
+  this->Run(200, monoIn);
+  for (size_t i = 0; i < static_cast<size_t>(kBlock); ++i) ASSERT_NEAR(this->out.data[1][i], 0.0, this->kTolerance);
+}
+
+TYPED_TEST(ProcessTest, BlocksLongerThanAnnouncedAndOfAnyLength)
+{
+  using T = TypeParam;
+  this->plug->SetParam(kGain, GainNormalized(6.0));
+  this->Run(200);
+  const int lengths[] = {1, 3, 1000, 5000, 17, kBlock};
+  for (int n : lengths)
+  {
+    SCOPED_TRACE(n);
+    olhost::AudioBuffers<T> in(2, n), out(2, n);
+    for (int b = 0; b < 3; ++b)
+    {
+      for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i) in.data[ch][i] = T(0.125);
+      ASSERT_EQ(this->plug->Process(in.Ptrs(), out.Ptrs(), n), kResultOk);
+    }
+    for (size_t ch = 0; ch < 2; ++ch)
+      for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+        ASSERT_NEAR(out.data[ch][i], 0.125 * Amp(6.0), 1e-4) << "sample " << i;
+  }
+}
+
+TYPED_TEST(ProcessTest, OddSampleRatesGiveFiniteOutput)
+{
+  for (double rate : {22050.0, 1234.5678, 12345.678, 123456.78, 384000.0, 1234567.8})
+  {
+    SCOPED_TRACE(rate);
+    this->plug->Stop();
+    ASSERT_TRUE(this->plug->Start(rate, kBlock, this->kSampleSize));
+    this->plug->SetParam(12, 1.0); // Limit
+    this->Run(20);
+    for (const auto& ch : this->out.data)
+      for (auto s : ch) ASSERT_TRUE(std::isfinite(static_cast<double>(s)));
+  }
+}
+
+TYPED_TEST(ProcessTest, TempoFromTheProcessContext)
+{
+  // With and without a context, with a tempo of 0 or none: sound output.
+  ProcessContext ctx = {};
+  ctx.sampleRate = kRate;
+  ctx.state = ProcessContext::kTempoValid;
+  this->plug->SetParam(12, 1.0); // Limit
+  this->plug->SetParam(kGain, GainNormalized(30.0));
+  for (double tempo : {120.0, 0.0, -5.0, 90.0})
+  {
+    ctx.tempo = tempo;
+    olhost::ProcessOptions options;
+    options.context = &ctx;
+    this->Run(10, options);
+    this->Run(10);
+    for (const auto& ch : this->out.data)
+      for (auto s : ch) ASSERT_TRUE(std::isfinite(static_cast<double>(s)));
+  }
+}
+
+TEST(ProcessSetup, RefusesUnusableSetups)
+{
+  auto plug = bundletest::NewInstance();
+  ASSERT_TRUE(plug);
+  IAudioProcessor* p = plug->Processor();
+  EXPECT_EQ(p->canProcessSampleSize(kSample32), kResultTrue);
+  EXPECT_EQ(p->canProcessSampleSize(kSample64), kResultTrue);
+  EXPECT_NE(p->canProcessSampleSize(7), kResultTrue);
+  EXPECT_EQ(p->getTailSamples(), 0u);
+  FUnknownPtr<IProcessContextRequirements> req(p);
+  ASSERT_TRUE(req);
+  EXPECT_TRUE(req->getProcessContextRequirements() & IProcessContextRequirements::kNeedTempo);
+
+  struct Case
+  {
+    const char* what;
+    double rate;
+    int32 maxBlock;
+    int32 sampleSize;
+    bool accepted;
+  };
+  const Case cases[] = {
+    {"plain", 44100.0, 512, kSample32, true},
+    {"64 bit", 96000.0, 4096, kSample64, true},
+    {"zero rate", 0.0, 512, kSample32, false},
+    {"negative rate", -44100.0, 512, kSample32, false},
+    {"NaN rate", std::numeric_limits<double>::quiet_NaN(), 512, kSample32, false},
+    {"infinite rate", std::numeric_limits<double>::infinity(), 512, kSample32, false},
+    {"no block", 44100.0, 0, kSample32, false},
+    {"unknown sample size", 44100.0, 512, 5, false},
+    {"huge block", 44100.0, 1 << 30, kSample64, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ProcessSetup setup = {kRealtime, c.sampleSize, c.maxBlock, c.rate};
+    EXPECT_EQ(p->setupProcessing(setup) == kResultOk, c.accepted);
+  }
+}
+
+} // namespace
