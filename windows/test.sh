@@ -40,8 +40,11 @@ cmake -S "$root" -B "$bw/tree" -G Ninja \
   -DOL_WINDOWS_DEPS_PREFIX="$bw/deps/prefix" \
   -DOL_IMAGEGEN_EXECUTABLE="$imagegen" \
   -DOL_BUILD_BENCH=OFF >"$bw/configure.log" 2>&1 || { cat "$bw/configure.log"; exit 1; }
-cmake --build "$bw/tree" -j "$jobs"
+# The DLL and the Windows test programs only (the tree also defines the other
+# flavours' libraries, which the Windows deliverable does not need).
+cmake --build "$bw/tree" -j "$jobs" --target ol_windows_all
 stamp "cross build done"
 
 ctest --test-dir "$bw/tree" -L '^windows$' --output-on-failure -j "$jobs"
 stamp "tests done"
+echo "windows/test.sh: the DLL is $bw/tree/OrvaneLumetrim_x64.vst3"

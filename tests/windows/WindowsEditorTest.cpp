@@ -223,8 +223,11 @@ protected:
     ASSERT_NE(view, nullptr);
     ViewRect r;
     ASSERT_EQ(view->getSize(&r), kResultTrue);
-    host = CreateHostWindow(r.getWidth(), r.getHeight());
+    // One host window for all cases: under Wine without a window manager,
+    // taking a top-level window down waits for the X server for a while.
+    if (!host) host = CreateHostWindow(r.getWidth(), r.getHeight());
     ASSERT_NE(host, nullptr);
+    SetForegroundWindow(host);
     ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
     child = GetWindow(host, GW_CHILD);
     ASSERT_NE(child, nullptr);
@@ -241,8 +244,13 @@ protected:
       view->removed();
       view->release();
     }
-    if (host) DestroyWindow(host);
     Pump(20);
+  }
+
+  static void TearDownTestSuite()
+  {
+    if (host) DestroyWindow(host);
+    host = nullptr;
   }
 
   // The screen matches the snapshot: every pixel within 2 levels.
@@ -268,10 +276,12 @@ protected:
 
   std::unique_ptr<olhost::PluginInstance> plug;
   IPlugView* view = nullptr;
-  HWND host = nullptr;
+  static HWND host;
   HWND child = nullptr;
   double scale = 1.0;
 };
+
+HWND EditorWindowTest::host = nullptr;
 
 TEST_F(EditorWindowTest, ChildWindowOfTheHostAtTheScaledSize)
 {
@@ -318,6 +328,28 @@ TEST_F(EditorWindowTest, ClickOnTheDcBlockSwitchTogglesTheParameter)
   Pump(600);
   ClickAt(child, scale, 120, 30);
   EXPECT_EQ(plug->Normalized(0), 0.0);
+}
+
+// Processing marks the meters dirty from the audio side; the redraw timer
+// alone brings them to the screen, without any input to the window.
+TEST_F(EditorWindowTest, MetersReachTheScreenOnTheRedrawTimer)
+{
+  const Shot before = ScreenShot(child);
+  ASSERT_TRUE(plug->Start(48000.0, 512, Vst::kSample32));
+  olhost::AudioBuffers<float> in(2, 512), out(2, 512);
+  for (auto& ch : in.data) std::fill(ch.begin(), ch.end(), 0.5f); // about -6 dB
+  for (int i = 0; i < 20; ++i) plug->Process(in.Ptrs(), out.Ptrs(), 512);
+  Pump(250); // several ticks at 30 a second
+  const Shot after = ScreenShot(child);
+  // The left peak meter's bar (editor x 24..31, y 18..441) is lit now.
+  int changed = 0;
+  for (int y = 18; y < 442; ++y)
+    for (int x = 24; x < 32; ++x)
+      if (before.At(static_cast<int>(x * scale), static_cast<int>(y * scale)) !=
+          after.At(static_cast<int>(x * scale), static_cast<int>(y * scale)))
+        ++changed;
+  EXPECT_GT(changed, 8 * 300) << "the lit part of the bar did not reach the screen";
+  plug->Stop();
 }
 
 TEST_F(EditorWindowTest, TypedValueForTheGainKnob)
