@@ -3,7 +3,11 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +91,28 @@ std::unique_ptr<Module> Module::Load(const std::string& bundlePath, std::string*
     return nullptr;
   };
 
+#if defined(_WIN32)
+  // A Windows host loads the DLL, calls InitDll, then GetPluginFactory.
+  std::unique_ptr<Module> module(new Module());
+  module->mLibraryPath = bundlePath;
+  std::wstring widePath(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bundlePath.c_str(), -1, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bundlePath.c_str(), -1, &widePath[0], static_cast<int>(widePath.size()));
+  module->mHandle = LoadLibraryW(widePath.c_str());
+  if (!module->mHandle)
+    return fail("cannot load " + bundlePath + ": error " + std::to_string(GetLastError()));
+  HMODULE dll = static_cast<HMODULE>(module->mHandle);
+  module->mGetFactory = reinterpret_cast<GetFactoryProc>(reinterpret_cast<void*>(GetProcAddress(dll, "GetPluginFactory")));
+  module->mEntry = reinterpret_cast<ModuleEntryProc>(reinterpret_cast<void*>(GetProcAddress(dll, "InitDll")));
+  module->mExit = reinterpret_cast<ModuleExitProc>(reinterpret_cast<void*>(GetProcAddress(dll, "ExitDll")));
+  if (!module->mGetFactory) return fail("the module exports no GetPluginFactory");
+  if (!module->mEntry || !module->mExit) return fail("the module exports no InitDll/ExitDll");
+  if (!module->mEntry())
+  {
+    module->mEntry = nullptr; // entry refused: no exit owed
+    return fail("InitDll failed");
+  }
+  return module;
+#else
   std::string bundle = bundlePath;
   while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
   const size_t slash = bundle.find_last_of('/');
@@ -115,12 +141,15 @@ std::unique_ptr<Module> Module::Load(const std::string& bundlePath, std::string*
     return fail("ModuleEntry failed");
   }
   return module;
+#endif
 }
 
 Module::~Module()
 {
   if (mExit && mEntry) mExit();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(_WIN32)
+  if (mHandle) FreeLibrary(static_cast<HMODULE>(mHandle));
+#elif defined(__SANITIZE_ADDRESS__)
   // Kept mapped under AddressSanitizer, so that leak reports at exit can
   // still name the module's functions.
 #else
@@ -130,7 +159,11 @@ Module::~Module()
 
 void* Module::Symbol(const char* name) const
 {
+#if defined(_WIN32)
+  return mHandle ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(mHandle), name)) : nullptr;
+#else
   return mHandle ? dlsym(mHandle, name) : nullptr;
+#endif
 }
 
 // ---------------------------------------------------------------- host objects

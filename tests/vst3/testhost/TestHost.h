@@ -45,11 +45,17 @@ class Module
 {
 public:
   using GetFactoryProc = Steinberg::IPluginFactory*(PLUGIN_API*)();
+#if defined(_WIN32)
+  using ModuleEntryProc = bool (*)(); // InitDll
+#else
   using ModuleEntryProc = bool (*)(void*);
+#endif
   using ModuleExitProc = bool (*)();
 
   // bundlePath: the NAME.vst3 folder; the library is
-  // Contents/x86_64-linux/NAME.so inside it. Null on failure, with a reason.
+  // Contents/x86_64-linux/NAME.so inside it. On Windows the NAME.vst3 file
+  // is the DLL itself, loaded with LoadLibrary and entered with InitDll (left
+  // with ExitDll). Null on failure, with a reason.
   static std::unique_ptr<Module> Load(const std::string& bundlePath, std::string* error);
   ~Module();
   Module(const Module&) = delete;
