@@ -45,6 +45,7 @@ cmake -S "$root" -B "$bw/tree" -G Ninja \
 cmake --build "$bw/tree" -j "$jobs" --target ol_windows_all
 stamp "cross build done"
 
-ctest --test-dir "$bw/tree" -L '^windows$' --output-on-failure -j "$jobs"
-stamp "tests done"
 echo "windows/test.sh: the DLL is $bw/tree/OrvaneLumetrim_x64.vst3"
+
+# CTest's summary closes the output.
+ctest --test-dir "$bw/tree" -L '^windows$' --output-on-failure -j "$jobs"

@@ -50,13 +50,6 @@ ol_wine_ensure_prefix() {
   ) 9>"$OL_WINE_DIR/prefix.lock"
 }
 
-# True when a wineserver serves this prefix.
-ol_wineserver_running() {
-  local dir
-  dir="/tmp/.wine-$(id -u)/server-$(stat -c '%d' "$WINEPREFIX" 2>/dev/null | xargs printf '%x')-$(stat -c '%i' "$WINEPREFIX" 2>/dev/null | xargs printf '%x')"
-  [ -S "$dir/socket" ] && "$OL_WINESERVER" -k0 2>/dev/null
-}
-
 # Starts a persistent wineserver with its output in the log file.
 ol_wineserver_start() {
   "$OL_WINESERVER" -p >>"$OL_WINE_DIR/logs/wineserver.log" 2>&1 </dev/null || true
