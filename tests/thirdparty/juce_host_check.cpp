@@ -523,7 +523,8 @@ int main(int argc, char** argv)
   juce::Logger::setCurrentLogger(&log);
   {
     juce::ScopedJuceInitialiser_GUI juce;
-    rc = run(juce::String::fromUTF8(argv[1]));
+    // JUCE wants absolute paths; a relative one is taken from the working folder.
+    rc = run(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1])).getFullPathName());
   }
   juce::Logger::setCurrentLogger(nullptr);
   check(log.assertions == 0, "JUCE's hosting code raised no assertion (raised " + juce::String(log.assertions) + ")");
