@@ -5,7 +5,7 @@
 
 #include <cairo.h>
 #if defined(_WIN32)
-#include <cairo-win32.h>
+#include "IGraphicsPlatforms.h"
 #else
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
@@ -128,11 +128,9 @@ cairo_font_face_t* IGraphics::FontFace(const IText* text)
 
   cairo_font_face_t* face = nullptr;
 #if defined(_WIN32)
-  // Windows: GDI's font by family name (cairo's Win32 font backend), with
-  // the system's substitution when the family is not installed.
-  face = cairo_toy_font_face_create(text->mFont,
-                                    text->mStyle == IText::kStyleItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                                    text->mStyle == IText::kStyleBold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  // Windows: the face GDI picks for the family (the system's substitute when
+  // it is not installed), drawn through FreeType.
+  face = CreateWindowsFontFace(text->mFont, text->mStyle == IText::kStyleBold, text->mStyle == IText::kStyleItalic);
   if (face && cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS)
   {
     cairo_font_face_destroy(face);

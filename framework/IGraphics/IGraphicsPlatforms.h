@@ -39,6 +39,12 @@ private:
   Impl* mImpl;
 };
 
+#if defined(_WIN32)
+// The editor's font on Windows (framework/IGraphicsWin): the face GDI picks
+// for the family, drawn by cairo through FreeType. Null when none is found.
+cairo_font_face_t* CreateWindowsFontFace(const char* family, bool bold, bool italic);
+#endif
+
 // macOS flavour: 25 redraws a second by default; the bundle identifier names
 // the bundle whose resources hold the images.
 class IGraphicsMac : public IGraphics

@@ -19,7 +19,13 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <mutex>
 #endif
 
 #if defined(_WIN32)
@@ -79,6 +85,135 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out)
   std::fclose(f);
   return ok && !out.empty();
 }
+
+// ---------------------------------------------------------------- fonts
+
+// The process's FreeType library, made once. It is never freed: cairo's font
+// caches may hold faces until the process ends.
+FT_Library FreeTypeLibrary()
+{
+  static FT_Library library = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+  });
+  return library;
+}
+
+// A FreeType face and the font file it reads, freed with the cairo face.
+struct FontHolder
+{
+  std::vector<unsigned char> bytes;
+  FT_Face face = nullptr;
+  ~FontHolder()
+  {
+    if (face) FT_Done_Face(face);
+  }
+};
+const cairo_user_data_key_t kFontHolderKey = {};
+
+void DestroyFontHolder(void* p)
+{
+  delete static_cast<FontHolder*>(p);
+}
+
+// The bytes of the font that GDI selected into dc: the whole collection file
+// for a face of a collection, else the font file. collection tells which.
+bool SelectedFontFile(HDC dc, std::vector<unsigned char>& out, bool& collection)
+{
+  const DWORD ttcf = 0x66637474; // 'ttcf' as GetFontData takes table tags
+  DWORD table = ttcf;
+  DWORD size = GetFontData(dc, table, 0, nullptr, 0);
+  collection = size != GDI_ERROR && size > 0;
+  if (!collection)
+  {
+    table = 0;
+    size = GetFontData(dc, 0, 0, nullptr, 0);
+  }
+  if (size == GDI_ERROR || size == 0) return false;
+  out.resize(size);
+  return GetFontData(dc, table, 0, out.data(), size) == size;
+}
+
+} // namespace
+
+// The editor's font on Windows: GDI's font mapper picks the face for the
+// family, style and weight (with the system's substitutes when the family is
+// not installed, as every Windows program gets them), and cairo draws it
+// through FreeType from the font file GDI hands over.
+cairo_font_face_t* CreateWindowsFontFace(const char* family, bool bold, bool italic)
+{
+  FT_Library library = FreeTypeLibrary();
+  if (!library || !family) return nullptr;
+
+  LOGFONTW lf = {};
+  lf.lfHeight = -100;
+  lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = italic ? TRUE : FALSE;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfOutPrecision = OUT_TT_ONLY_PRECIS; // outline fonts only: FreeType reads them
+  MultiByteToWideChar(CP_UTF8, 0, family, -1, lf.lfFaceName, LF_FACESIZE);
+  lf.lfFaceName[LF_FACESIZE - 1] = 0;
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return nullptr;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  auto holder = std::make_unique<FontHolder>();
+  bool collection = false;
+  wchar_t chosen[LF_FACESIZE] = {};
+  const bool haveFile = font && SelectedFontFile(dc, holder->bytes, collection);
+  if (haveFile) GetTextFaceW(dc, LF_FACESIZE, chosen);
+  if (old) SelectObject(dc, old);
+  if (font) DeleteObject(font);
+  DeleteDC(dc);
+  if (!haveFile) return nullptr;
+
+  // In a collection, the face whose family GDI chose, with the asked style.
+  char chosenUtf8[LF_FACESIZE * 4] = {};
+  WideCharToMultiByte(CP_UTF8, 0, chosen, -1, chosenUtf8, sizeof(chosenUtf8), nullptr, nullptr);
+  const FT_Long count = [&] {
+    FT_Face probe = nullptr;
+    if (FT_New_Memory_Face(library, holder->bytes.data(), static_cast<FT_Long>(holder->bytes.size()), -1, &probe) != 0)
+      return FT_Long(0);
+    const FT_Long n = probe->num_faces;
+    FT_Done_Face(probe);
+    return n;
+  }();
+  FT_Long best = 0;
+  int bestScore = -1;
+  for (FT_Long i = 0; i < (collection ? count : std::min<FT_Long>(count, 1)); ++i)
+  {
+    FT_Face f = nullptr;
+    if (FT_New_Memory_Face(library, holder->bytes.data(), static_cast<FT_Long>(holder->bytes.size()), i, &f) != 0)
+      continue;
+    int score = 0;
+    if (f->family_name && std::strcmp(f->family_name, chosenUtf8) == 0) score += 4;
+    if (((f->style_flags & FT_STYLE_FLAG_BOLD) != 0) == bold) score += 2;
+    if (((f->style_flags & FT_STYLE_FLAG_ITALIC) != 0) == italic) score += 1;
+    FT_Done_Face(f);
+    if (score > bestScore)
+    {
+      bestScore = score;
+      best = i;
+    }
+  }
+  if (FT_New_Memory_Face(library, holder->bytes.data(), static_cast<FT_Long>(holder->bytes.size()), best,
+                         &holder->face) != 0)
+    return nullptr;
+
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(holder->face, 0);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
+      cairo_font_face_set_user_data(face, &kFontHolderKey, holder.get(), DestroyFontHolder) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_font_face_destroy(face);
+    return nullptr;
+  }
+  holder.release(); // the cairo face owns it now
+  return face;
+}
+
+namespace {
 
 // ---------------------------------------------------------------- window class
 
