@@ -305,6 +305,14 @@ TEST_F(EditorWindowTest, ChildWindowOfTheHostAtTheScaledSize)
 TEST_F(EditorWindowTest, ScreenShowsTheOffscreenSnapshot)
 {
   ExpectScreenMatches({}, "editor-defaults");
+  // The texts are drawn: the version label "V. 1.2.1" leaves light pixels
+  // (text colour 220, 220, 220) in its rectangle (163, 491, 243, 502).
+  const Shot screen = ScreenShot(child);
+  int light = 0;
+  for (int y = 487; y < 507; ++y)
+    for (int x = 163; x < 243; ++x)
+      if (((screen.At(static_cast<int>(x * scale), static_cast<int>(y * scale)) >> 8) & 0xFF) > 150) ++light;
+  EXPECT_GT(light, 20);
 }
 
 TEST_F(EditorWindowTest, ClickOnTheDcBlockSwitchTogglesTheParameter)
@@ -371,6 +379,26 @@ TEST_F(EditorWindowTest, TypedValueForTheGainKnob)
   SendInput(2, esc, sizeof(INPUT));
   Pump(150);
   EXPECT_NEAR(plug->Plain(7), 12.0, 1e-9);
+
+  // A wheel turn in the editor cancels as well.
+  Pump(600);
+  ClickAt(child, scale, 168, 269);
+  TypeKeys("-3");
+  INPUT wheel = {};
+  wheel.type = INPUT_MOUSE;
+  wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+  SendInput(1, &wheel, sizeof(INPUT));
+  Pump(150);
+  EXPECT_NEAR(plug->Plain(7), 12.0, 1e-9);
+
+  // Losing the keyboard commits.
+  Pump(600);
+  ClickAt(child, scale, 168, 269);
+  TypeKeys("-3");
+  SetFocus(host);
+  Pump(150);
+  EXPECT_NEAR(plug->Plain(7), -3.0, 1e-9);
 }
 
 // Runs in the 144-DPI process (s = 1.5): the window is 396 by 770 pixels,
