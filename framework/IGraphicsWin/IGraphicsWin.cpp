@@ -541,6 +541,17 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
         return true;
       }
       return false;
+    case WM_NCDESTROY:
+      // Destroyed with its parent before the view was closed: forget the
+      // handle, so that a later close cannot reach a window of someone else.
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      mImpl->hwnd = nullptr;
+      mImpl->captured = false;
+      if (mImpl->backBuffer) cairo_surface_destroy(mImpl->backBuffer);
+      mImpl->backBuffer = nullptr;
+      UnregisterEditorClass(mImpl->module);
+      mImpl->module = nullptr;
+      return false;
     case WM_KILLFOCUS:
       OnFocusLost();
       OnTimer();

@@ -302,6 +302,25 @@ TEST_F(EditorWindowTest, ChildWindowOfTheHostAtTheScaledSize)
   EXPECT_NE(child, nullptr);
 }
 
+// A host that destroys its window before closing the view: the editor's
+// window goes with it, and closing and opening the view later still work.
+TEST_F(EditorWindowTest, HostWindowDestroyedBeforeTheViewIsClosed)
+{
+  DestroyWindow(host);
+  host = nullptr;
+  Pump(50);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(view->removed(), kResultOk);
+  ViewRect r;
+  ASSERT_EQ(view->getSize(&r), kResultTrue);
+  host = CreateHostWindow(r.getWidth(), r.getHeight());
+  ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+  child = GetWindow(host, GW_CHILD);
+  ASSERT_NE(child, nullptr);
+  Pump(100);
+  ExpectScreenMatches({}, "editor-reopened");
+}
+
 TEST_F(EditorWindowTest, ScreenShowsTheOffscreenSnapshot)
 {
   ExpectScreenMatches({}, "editor-defaults");
