@@ -14,3 +14,15 @@ if(NOT TARGET ol_vst3_testhost)
     PROPERTIES COMPILE_OPTIONS "-w")
   target_compile_options(ol_vst3_testhost PRIVATE -Wall -Wextra)
 endif()
+
+# The host side of an editor on Linux (ol_vst3_testhost_x11): the host's run
+# loop and frame, and an X11 window that the plug-in's view embeds in.
+if(NOT TARGET ol_vst3_testhost_x11 AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(OL_TESTHOST_X11 IMPORTED_TARGET GLOBAL x11)
+  if(OL_TESTHOST_X11_FOUND)
+    add_library(ol_vst3_testhost_x11 STATIC ${CMAKE_CURRENT_LIST_DIR}/testhost/HostEditorWindow.cpp)
+    target_link_libraries(ol_vst3_testhost_x11 PUBLIC ol_vst3_testhost PkgConfig::OL_TESTHOST_X11)
+    target_compile_options(ol_vst3_testhost_x11 PRIVATE -Wall -Wextra)
+  endif()
+endif()

@@ -41,6 +41,9 @@ std::string Usage(const char* program)
          "      --tempo BPM          host tempo (default 120)\n"
          "      --seconds S          length of the demo signal (default 8)\n"
          "      --rate HZ            sample rate of the demo signal (default 48000)\n"
+         "      --editor-png FILE    after rendering, open the plug-in's editor in an X11 window and\n"
+         "                           write its picture (meters and readouts of the rendered audio) as\n"
+         "                           PNG; uses DISPLAY, or a private Xvfb when DISPLAY is not set\n"
          "      --bundle PATH        the .vst3 bundle (default: the one this build made)\n"
          "      --list-params        print the plug-in's parameters and exit\n"
          "  -h, --help               this text\n";
@@ -129,6 +132,11 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error)
         *error = "--rate wants a sample rate from 8000 to 384000";
         return false;
       }
+    }
+    else if (a == "--editor-png")
+    {
+      if (!(v = need(i, "--editor-png"))) return false;
+      o->editorPng = v;
     }
     else if (a == "--bundle")
     {

@@ -12,6 +12,7 @@ struct Options
   std::string bundle;           // the .vst3 bundle folder
   std::string input;            // audio file; empty: the generated demo signal
   std::string output = "ol_render.wav";
+  std::string editorPng;        // picture of the editor after rendering; empty: none
   std::vector<std::pair<std::string, std::string>> params; // parameter title, value text
   int blockSize = 512;
   int precision = 32;           // 32 or 64 bit processing

@@ -3,8 +3,10 @@
 //   ol_render                                     the demo signal, default settings
 //   ol_render --param "DC Block=on" --param "Auto Gain On/Off=on" --param "Limit=on" -o demo.wav
 //   ol_render input.wav -p "Gain Level=-3" -p "Stereo Width=150" -o output.wav
+//   ol_render -p "DC Block=on" -o demo.wav --editor-png editor.png
 
 #include "DemoSignal.h"
+#include "EditorPicture.h"
 #include "Options.h"
 #include "Render.h"
 
@@ -83,7 +85,13 @@ int main(int argc, char** argv)
   PrintLevels("output", output);
   std::printf("wrote %s\n", options.output.c_str());
 
-  // 4. Further outputs from the still-open instance go here (for example a
-  //    picture of its editor); the plug-in is released when `renderer` goes.
+  // 4. The editor of the same instance, showing the levels it just measured;
+  //    the plug-in is released when `renderer` goes.
+  if (!options.editorPng.empty())
+  {
+    std::string server;
+    if (!WriteEditorPicture(renderer->Plugin(), options.editorPng, &server, &error)) return Fail(error);
+    std::printf("wrote %s (the editor after rendering, drawn on %s)\n", options.editorPng.c_str(), server.c_str());
+  }
   return 0;
 }

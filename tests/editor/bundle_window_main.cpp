@@ -1,0 +1,23 @@
+// The bundle window tests run on a private Xvfb that the program starts
+// (not when gtest only lists the tests).
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  XvfbServer server;
+  bool listing = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).find("gtest_list_tests") != std::string::npos) listing = true;
+  if (!listing && !server.Start(OL_XVFB))
+  {
+    std::fprintf(stderr, "could not start Xvfb (%s)\n", OL_XVFB);
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,351 @@
+// The editor through the built VST3 bundle, opened as a Linux host opens it:
+// the view from the edit controller, embedded in a host-side X11 window on a
+// private Xvfb, driven by the host's run loop (given through the IPlugFrame),
+// with synthetic input through XTest. What the window shows is checked
+// against the generated images' frames over the background.
+#include "bundle_window_pictures.h"
+
+#include "HostEditorWindow.h"
+#include "TestHost.h"
+
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None, Bool, ...) clash with gtest's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+using namespace Steinberg;
+using olhost::HandlerCall;
+
+namespace {
+
+constexpr int kEditorW = 264, kEditorH = 513;
+
+int OpenFileCount()
+{
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd"))
+  {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+class BundleEditorWindow : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!HaveImages()) GTEST_SKIP() << "editor images not built in " << OL_IMAGE_DIR;
+    std::string error;
+    module = olhost::Module::Load(OL_TEST_BUNDLE_DIR, &error);
+    ASSERT_TRUE(module) << error;
+    IPluginFactory* factory = module->GetFactory();
+    plugin = olhost::PluginInstance::Create(factory, 0, &error);
+    factory->release();
+    ASSERT_TRUE(plugin) << error;
+    window = olhost::X11HostWindow::Open(kEditorW, kEditorH, "bundle editor test", &error);
+    ASSERT_TRUE(window) << error;
+    view = plugin->CreateView();
+    ASSERT_NE(view, nullptr);
+  }
+
+  void TearDown() override
+  {
+    ReleaseView();
+    plugin.reset(); // the instance before its module
+    window.reset();
+    module.reset();
+  }
+
+  bool Attach()
+  {
+    view->setFrame(&frame);
+    if (view->attached(window->ParentHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk) return false;
+    attached = true;
+    return true;
+  }
+  void Remove()
+  {
+    EXPECT_EQ(view->removed(), kResultOk);
+    attached = false;
+  }
+  void ReleaseView()
+  {
+    if (!view) return;
+    if (attached) view->removed();
+    attached = false;
+    view->setFrame(nullptr);
+    view->release();
+    view = nullptr;
+  }
+
+  // The editor's window: the one window inside the host's (0 if not so).
+  unsigned long EditorWindow() const
+  {
+    const auto children = window->Children();
+    return children.size() == 1 ? children[0] : 0;
+  }
+  Picture Shot() const
+  {
+    olhost::RgbImage image;
+    const unsigned long editor = EditorWindow();
+    if (!editor || !window->Grab(editor, &image)) return Picture();
+    return ToPicture(image);
+  }
+  // Runs the host's loop until the window shows what `ok` wants, for at
+  // most 3 s; the last picture either way.
+  Picture ShotWhen(const std::function<bool(const Picture&)>& ok)
+  {
+    Picture shot;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    do
+    {
+      loop.Run(30);
+      shot = Shot();
+    } while (!ok(shot) && std::chrono::steady_clock::now() < end);
+    return shot;
+  }
+  static std::function<bool(const Picture&)> Shows(const StripPlace& place, int frame)
+  {
+    return [&place, frame](const Picture& p) { return FrameDiff(p, place, frame) <= kPixelTol; };
+  }
+
+  // A press and release of button 1 at editor pixel (x, y), through the X server.
+  void XClick(int x, int y)
+  {
+    Display* d = window->XDisplay();
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(d, EditorWindow(), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+  }
+
+  bool LastCallIsEnd() const
+  {
+    const auto calls = plugin->Handler().Calls();
+    return !calls.empty() && calls.back().kind == HandlerCall::kEnd;
+  }
+
+  Vst::ParamID Id(const char* title) const
+  {
+    Vst::ParamID id = 0;
+    EXPECT_TRUE(plugin->FindParam(title, &id)) << title;
+    return id;
+  }
+
+  std::unique_ptr<olhost::Module> module;
+  std::unique_ptr<olhost::PluginInstance> plugin;
+  std::unique_ptr<olhost::X11HostWindow> window;
+  olhost::RunLoop loop;
+  olhost::PlugFrame frame{&loop};
+  IPlugView* view = nullptr;
+  bool attached = false;
+};
+
+TEST_F(BundleEditorWindow, EmbedsInTheHostsWindowAndRunsOnTheHostsLoop)
+{
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  for (FIDString other : {kPlatformTypeHWND, kPlatformTypeNSView, kPlatformTypeHIView})
+    EXPECT_EQ(view->isPlatformTypeSupported(other), kResultFalse) << other;
+  ViewRect size;
+  ASSERT_EQ(view->getSize(&size), kResultTrue);
+  EXPECT_EQ(size.left, 0);
+  EXPECT_EQ(size.top, 0);
+  EXPECT_EQ(size.getWidth(), kEditorW);
+  EXPECT_EQ(size.getHeight(), kEditorH);
+  EXPECT_EQ(view->canResize(), kResultFalse);
+
+  // No frame, so no run loop to draw on; or another platform's type: no window.
+  EXPECT_NE(view->attached(window->ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  view->setFrame(&frame);
+  EXPECT_NE(view->attached(window->ParentHandle(), kPlatformTypeHWND), kResultOk);
+  EXPECT_TRUE(window->Children().empty());
+  EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
+
+  ASSERT_TRUE(Attach());
+  EXPECT_EQ(loop.EventHandlerCount(), 1u); // the editor's X connection
+  ASSERT_EQ(loop.TimerCount(), 1u);
+  EXPECT_EQ(loop.TimerIntervals().back(), 33u); // 30 redraws a second
+  const unsigned long editor = EditorWindow();
+  ASSERT_NE(editor, 0u);
+  XWindowAttributes attrs;
+  ASSERT_TRUE(XGetWindowAttributes(window->XDisplay(), editor, &attrs));
+  EXPECT_EQ(attrs.x, 0);
+  EXPECT_EQ(attrs.y, 0);
+  EXPECT_EQ(attrs.width, kEditorW);
+  EXPECT_EQ(attrs.height, kEditorH);
+  EXPECT_EQ(attrs.map_state, IsViewable);
+
+  // The untouched editor: every switch and selector at its first frame.
+  const StripPlace* places[] = {&kDcBlockPlace,     &kMutePlace,       &kPhaseLPlace,
+                                &kPhaseRPlace, &kAutoGainOnOffPlace,   &kClipPlace,
+                                &kLimitPlace,  &kChannelSelectorPlace,  &kAutoGainModePlace};
+  const Picture shot = ShotWhen([&](const Picture& p) {
+    for (const StripPlace* place : places)
+      if (FrameDiff(p, *place, 1) > kPixelTol) return false;
+    return true;
+  });
+  ASSERT_EQ(shot.w, kEditorW);
+  ASSERT_EQ(shot.h, kEditorH);
+  for (const StripPlace* place : places)
+  {
+    SCOPED_TRACE(place->name);
+    EXPECT_LE(FrameDiff(shot, *place, 1), kPixelTol);
+  }
+
+  // Attaching twice makes no second window.
+  EXPECT_NE(view->attached(window->ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(window->Children().size(), 1u);
+
+  // removed() takes the window away, and its handler and timer with it.
+  Remove();
+  EXPECT_TRUE(window->Children().empty());
+  EXPECT_EQ(loop.EventHandlerCount(), 0u);
+  EXPECT_EQ(loop.TimerCount(), 0u);
+}
+
+TEST_F(BundleEditorWindow, ClickOnTheDcSwitchIsOneEditGestureTheHostSees)
+{
+  ASSERT_TRUE(Attach());
+  ASSERT_NE(EditorWindow(), 0u);
+  ShotWhen(Shows(kDcBlockPlace, 1));
+
+  // Two presses inside the switch, far enough apart not to make a double click.
+  struct Press
+  {
+    int x, y;
+    Vst::ParamValue value;
+    const char* text;
+    int frame;
+  };
+  const Press presses[] = {{116, 16, 1.0, "on", 2}, {135, 35, 0.0, "off", 1}};
+  for (const Press& p : presses)
+  {
+    SCOPED_TRACE(p.text);
+    plugin->Handler().ClearCalls();
+    XClick(p.x, p.y);
+    loop.Run(3000, [&] { return LastCallIsEnd(); });
+    const auto calls = plugin->Handler().Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, HandlerCall::kBegin);
+    EXPECT_EQ(calls[1].kind, HandlerCall::kPerform);
+    EXPECT_EQ(calls[1].value, p.value);
+    EXPECT_EQ(calls[2].kind, HandlerCall::kEnd);
+    for (const auto& c : calls) EXPECT_EQ(c.id, 0u);
+    EXPECT_EQ(plugin->Normalized(0), p.value);
+    EXPECT_EQ(plugin->ValueText(0, plugin->Normalized(0)), p.text);
+
+    const Picture shot = ShotWhen(Shows(kDcBlockPlace, p.frame));
+    EXPECT_LE(FrameDiff(shot, kDcBlockPlace, p.frame), kPixelTol);
+    EXPECT_LE(FrameDiff(shot, kMutePlace, 1), kPixelTol);
+  }
+}
+
+TEST_F(BundleEditorWindow, ShowsWhatTheProcessorMeasuredAndWhatTheHostSet)
+{
+  // One block of constant 0.25 (-12.04 dB) before the editor opens: bars and
+  // hold markers just under -12 dB (frames 50 and 24), both readouts "-12.04".
+  ASSERT_TRUE(plugin->SetChannels(2));
+  ASSERT_TRUE(plugin->Start(48000, 480, Vst::kSample32));
+  olhost::AudioBuffers<float> in(2, 480), out(2, 480);
+  for (auto& ch : in.data) std::fill(ch.begin(), ch.end(), 0.25f);
+  ASSERT_EQ(plugin->Process(in.Ptrs(), out.Ptrs(), 480), kResultOk);
+  // Host changes after the block, with no audio.
+  plugin->SetParam(Id("Limit"), 1.0);
+  plugin->SetParam(Id("Channel Selector"), 2.0 / 3.0); // "R"
+  ASSERT_EQ(plugin->Flush(), kResultOk);
+
+  ASSERT_TRUE(Attach());
+  Picture shot = ShotWhen([](const Picture& p) { return MeterDiff(p, 0, 50, 24) <= kPixelTol; });
+  for (int m = 0; m < 4; ++m)
+  {
+    SCOPED_TRACE(kMeters[m].name);
+    EXPECT_LE(MeterDiff(shot, m, 50, 24), kPixelTol);
+  }
+  for (int r = 0; r < 2; ++r)
+  {
+    SCOPED_TRACE(r);
+    const IRECT ink = ReadoutInk(shot, r);
+    ASSERT_TRUE(ink.HasArea());
+    EXPECT_GT(ink.W(), kReadouts[r].W()); // "-12.04" is wider than its rectangle, not clipped
+    EXPECT_NEAR(ink.MW(), kReadouts[r].MW(), 2.0);
+  }
+  EXPECT_LE(FrameDiff(shot, kLimitPlace, 2), kPixelTol);
+  EXPECT_LE(FrameDiff(shot, kChannelSelectorPlace, 3), kPixelTol);
+  EXPECT_LE(FrameDiff(shot, kMutePlace, 1), kPixelTol);
+
+  // A host change while the editor is open shows on a following tick.
+  plugin->SetParam(Id("Mute"), 1.0);
+  ASSERT_EQ(plugin->Flush(), kResultOk);
+  shot = ShotWhen(Shows(kMutePlace, 2));
+  EXPECT_LE(FrameDiff(shot, kMutePlace, 2), kPixelTol);
+  plugin->Stop();
+}
+
+TEST_F(BundleEditorWindow, OpensAndClosesAgainWhileTheAudioThreadProcesses)
+{
+  ASSERT_TRUE(plugin->SetChannels(2));
+  ASSERT_TRUE(plugin->Start(48000, 256, Vst::kSample32));
+  const int filesBefore = OpenFileCount();
+
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    olhost::AudioBuffers<float> in(2, 256), out(2, 256);
+    int n = 0;
+    while (!stop)
+    {
+      for (auto& ch : in.data)
+        for (int i = 0; i < 256; ++i)
+          ch[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(0.05 * (n * 256 + i)));
+      plugin->Process(in.Ptrs(), out.Ptrs(), 256);
+      ++n;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+
+  for (int i = 0; i < 6; ++i)
+  {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(Attach());
+    EXPECT_NE(EditorWindow(), 0u);
+    loop.Run(60); // a couple of redraw ticks with the meters moving
+    EXPECT_EQ(loop.TimerCount(), 1u);
+    Remove();
+    EXPECT_TRUE(window->Children().empty());
+    EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
+  }
+  stop = true;
+  audio.join();
+  plugin->Stop();
+  EXPECT_EQ(OpenFileCount(), filesBefore);
+
+  // Opened once more, it shows the levels at once: readouts with text and
+  // peak bars lit above their unlit frame.
+  ASSERT_TRUE(Attach());
+  const Picture shot = ShotWhen([](const Picture& p) { return ReadoutInk(p, 0).HasArea(); });
+  EXPECT_TRUE(ReadoutInk(shot, 0).HasArea());
+  EXPECT_TRUE(ReadoutInk(shot, 1).HasArea());
+  EXPECT_GT(MeterDiff(shot, 0, 1, 1), 40);
+  EXPECT_GT(MeterDiff(shot, 1, 1, 1), 40);
+
+  // A view released and a new one made: the new one opens as well.
+  ReleaseView();
+  EXPECT_TRUE(window->Children().empty());
+  view = plugin->CreateView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Attach());
+  EXPECT_NE(EditorWindow(), 0u);
+}
+
+} // namespace
