@@ -473,17 +473,24 @@ void IGraphics::OnMouseDown(int wx, int wy, const IMouseMod& mod)
     CommitTextEntry(); // the field loses focus; the press goes on
   }
 
-  const int idx = GetMouseControlIdx(x, y);
-  if (idx < 0) return;
+  IControl* c = PressControl(GetMouseControlIdx(x, y), x, y, wx, wy, mod);
+  if (!c) return;
+  IMouseMod m = mod;
+  c->OnMouseDown(x, y, &m);
+}
+
+IControl* IGraphics::PressControl(int idx, int x, int y, int wx, int wy, const IMouseMod& mod)
+{
   IControl* c = GetControl(idx);
+  if (!c) return nullptr;
   const int param = c->ParamIdx();
-  if (mod.R && param >= 0 && mPlug && mPlug->PopupHostContextMenuForParam(param, wx, wy)) return;
+  // A right press on a parameter control belongs to the host's menu when it shows one.
+  if (mod.R && param >= 0 && mPlug && mPlug->PopupHostContextMenuForParam(param, wx, wy)) return nullptr;
   mMouseCapture = idx;
   mMouseX = x;
   mMouseY = y;
   BeginGesture(param);
-  IMouseMod m = mod;
-  c->OnMouseDown(x, y, &m);
+  return c;
 }
 
 void IGraphics::OnMouseDblClick(int wx, int wy, const IMouseMod& mod)
@@ -506,14 +513,8 @@ void IGraphics::OnMouseDblClick(int wx, int wy, const IMouseMod& mod)
       return;
     }
   }
-  if (idx < 0) return;
-  IControl* c = GetControl(idx);
-  const int param = c->ParamIdx();
-  if (mod.R && param >= 0 && mPlug && mPlug->PopupHostContextMenuForParam(param, wx, wy)) return;
-  mMouseCapture = idx;
-  mMouseX = x;
-  mMouseY = y;
-  BeginGesture(param);
+  IControl* c = PressControl(idx, x, y, wx, wy, mod);
+  if (!c) return;
   IMouseMod m = mod;
   c->OnMouseDblClick(x, y, &m);
 }

@@ -191,6 +191,9 @@ private:
   // starts with none), limited to the parameter's range.
   static double EntryValue(const IParam* param, const char* text);
   void BeginGesture(int paramIdx);
+  // Hands a press to control idx: captures the mouse and begins the host's
+  // gesture; null when there is no such control or the host took the press.
+  IControl* PressControl(int idx, int x, int y, int wx, int wy, const IMouseMod& mod);
   void EndGesture();
 
   IPlugBase* mPlug;
