@@ -61,15 +61,7 @@ IKnobMultiControlText::~IKnobMultiControlText() = default;
 
 void IKnobMultiControlText::FormValueText(char* out, int size) const
 {
-  out[0] = '\0';
-  const IParam* param = mPlug ? mPlug->GetParam(mParamIdx) : nullptr;
-  if (!param) return;
-  char value[IParam::kMaxTextLen * 2];
-  param->GetDisplayForHost(value, sizeof(value), true);
-  if (mShowParamLabel)
-    std::snprintf(out, static_cast<size_t>(size), "%s %s", value, param->GetLabelForHost());
-  else
-    std::snprintf(out, static_cast<size_t>(size), "%s", value);
+  FormParamDisplayText(out, size, mShowParamLabel);
 }
 
 std::string IKnobMultiControlText::FormValueText() const

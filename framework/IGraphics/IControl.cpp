@@ -281,17 +281,22 @@ ICaptionControl::ICaptionControl(IPlugBase* plug, const IRECT& rect, int paramId
   mDisablePrompt = false;
 }
 
-void ICaptionControl::CurrentText(char* out, int size)
+void IControl::FormParamDisplayText(char* out, int size, bool withLabel) const
 {
   out[0] = '\0';
   const IParam* param = mPlug ? mPlug->GetParam(mParamIdx) : nullptr;
   if (!param) return;
   char value[IParam::kMaxTextLen * 2];
   param->GetDisplayForHost(value, sizeof(value), true);
-  if (mShowParamLabel)
+  if (withLabel)
     std::snprintf(out, static_cast<size_t>(size), "%s %s", value, param->GetLabelForHost());
   else
     std::snprintf(out, static_cast<size_t>(size), "%s", value);
+}
+
+void ICaptionControl::CurrentText(char* out, int size)
+{
+  FormParamDisplayText(out, size, mShowParamLabel);
 }
 
 void ICaptionControl::OnMouseDown(int, int, IMouseMod* mod)

@@ -109,6 +109,9 @@ public:
 
 protected:
   IGraphics* GetGUI() const;
+  // The parameter's display text for its current value (the display text, or
+  // the number with its precision), followed by a blank and its label when asked.
+  void FormParamDisplayText(char* out, int size, bool withLabel) const;
   void StoreValue(double v) { mValue.store(v, std::memory_order_relaxed); }
 
   IPlugBase* mPlug;

@@ -32,7 +32,10 @@ std::string& SearchPath()
 }
 std::atomic<int> gDecodeCount{0};
 
-const char* BaseName(const char* name)
+
+} // namespace
+
+const char* ImageBaseName(const char* name)
 {
   const char* slash = std::strrchr(name, '/');
   const char* bslash = std::strrchr(name, '\\');
@@ -40,7 +43,7 @@ const char* BaseName(const char* name)
   return slash ? slash + 1 : name;
 }
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out)
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out)
 {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -52,7 +55,6 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out)
   std::fclose(f);
   return ok && !out.empty();
 }
-} // namespace
 
 void SetImageSearchPath(const char* path)
 {
@@ -72,7 +74,10 @@ const DecodedImage* FindOrDecodeImage(int id, const char* name)
   if (it != Cache().end()) return it->second.get();
 
   std::vector<unsigned char> bytes;
-  if (!ReadImageBytes(id, name ? name : "", SearchPath().c_str(), bytes)) return nullptr;
+  if (!name) name = "";
+  const bool found = ReadModuleImageBytes(id, name, bytes) ||
+                     (!SearchPath().empty() && ReadFileBytes(SearchPath() + "/" + ImageBaseName(name), bytes));
+  if (!found) return nullptr;
   auto img = std::make_unique<DecodedImage>();
   if (!DecodePNG(bytes, *img)) return nullptr;
   gDecodeCount.fetch_add(1);
@@ -85,13 +90,13 @@ const DecodedImage* FindOrDecodeImage(int id, const char* name)
 // The Windows loader ("PNG" resources by ID through the module handle) lives
 // with the Windows window in framework/IGraphicsWin.
 #else
-bool ReadImageBytes(int, const char* name, const char* searchPath, std::vector<unsigned char>& out)
+bool ReadModuleImageBytes(int, const char* name, std::vector<unsigned char>& out)
 {
-  const char* base = BaseName(name);
+  const char* base = ImageBaseName(name);
   // The module's own bundle: <bundle>/Contents/<arch>/<module>.so ->
   // <bundle>/Contents/Resources/<base>.
   Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(&ReadImageBytes), &info) && info.dli_fname)
+  if (dladdr(reinterpret_cast<void*>(&ReadModuleImageBytes), &info) && info.dli_fname)
   {
     std::string path = info.dli_fname;
     size_t cut = path.rfind('/');
@@ -102,11 +107,10 @@ bool ReadImageBytes(int, const char* name, const char* searchPath, std::vector<u
       if (cut != std::string::npos)
       {
         path.resize(cut); // .../Contents
-        if (ReadFile(path + "/Resources/" + base, out)) return true;
+        if (ReadFileBytes(path + "/Resources/" + base, out)) return true;
       }
     }
   }
-  if (searchPath && *searchPath && ReadFile(std::string(searchPath) + "/" + base, out)) return true;
   return false;
 }
 #endif

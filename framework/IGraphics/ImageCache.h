@@ -2,6 +2,7 @@
 // The process-wide cache of decoded editor images, keyed by image ID and
 // guarded by one global lock. Each image is decoded once per process; its
 // pixels live until the module unloads.
+#include <string>
 #include <vector>
 
 struct DecodedImage
@@ -17,11 +18,16 @@ const DecodedImage* FindOrDecodeImage(int id, const char* name);
 void SetImageSearchPath(const char* path);
 int ImageDecodeCount();
 
-// Platform part: the encoded bytes of image id / name. On Linux and macOS
-// builds made here: Contents/Resources/<basename> of the bundle holding this
-// module, then the search path. (The Windows deliverable reads its "PNG"
-// resources by ID through the module handle instead.)
-bool ReadImageBytes(int id, const char* name, const char* searchPath, std::vector<unsigned char>& out);
+// Platform part: the encoded bytes of image id / name from the module itself.
+// Linux and macOS builds made here read Contents/Resources/<basename> of the
+// bundle holding this module; the Windows deliverable reads its "PNG"
+// resources by ID through the module handle. When this fails, the cache
+// tries <search path>/<basename>.
+bool ReadModuleImageBytes(int id, const char* name, std::vector<unsigned char>& out);
+
+// Helpers for the platform parts.
+const char* ImageBaseName(const char* name); // after the last '/' or '\\'
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out);
 
 // PNG bytes to premultiplied ARGB.
 bool DecodePNG(const std::vector<unsigned char>& bytes, DecodedImage& out);

@@ -41,14 +41,6 @@ HINSTANCE ThisModule()
   return module;
 }
 
-const char* BaseName(const char* name)
-{
-  const char* cut = nullptr;
-  for (const char* p = name; *p; ++p)
-    if (*p == '/' || *p == '\\') cut = p;
-  return cut ? cut + 1 : name;
-}
-
 // True when the name's extension after its last dot is "png", in any case.
 bool HasPngExtension(const char* name)
 {
@@ -71,19 +63,6 @@ bool ReadResource(HINSTANCE module, int id, std::vector<unsigned char>& out)
   const auto* bytes = static_cast<const unsigned char*>(data);
   out.assign(bytes, bytes + size);
   return true;
-}
-
-bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out)
-{
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  unsigned char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.insert(out.end(), buf, buf + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok && !out.empty();
 }
 
 // ---------------------------------------------------------------- fonts
@@ -561,14 +540,10 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
   }
 }
 
-bool ReadImageBytes(int id, const char* name, const char* searchPath, std::vector<unsigned char>& out)
+bool ReadModuleImageBytes(int id, const char* name, std::vector<unsigned char>& out)
 {
-  if (!name) name = "";
   // The deliverable carries its images as "PNG" resources by ID.
-  if (HasPngExtension(name) && ReadResource(ThisModule(), id, out)) return true;
-  // In-process use without the resources (tests): the search path.
-  if (searchPath && *searchPath) return ReadFileBytes(std::string(searchPath) + "/" + BaseName(name), out);
-  return false;
+  return HasPngExtension(name) && ReadResource(ThisModule(), id, out);
 }
 
 #else // !_WIN32: the Windows flavour built for in-process tests elsewhere.
