@@ -227,26 +227,43 @@ void IGraphicsLinux::Blit(const IRECT& area)
 
 void IGraphicsLinux::OnTimer()
 {
-  if (!WindowIsOpen()) return;
-  IRECT painted;
-  IRECT a = mImpl->exposed;
-  mImpl->exposed = IRECT();
-  if (PaintDirty(&painted)) a = a.Union(painted);
-  if (a.HasArea()) Blit(a);
+  Service();
 }
 
 void IGraphicsLinux::OnXEvents()
 {
-  if (!WindowIsOpen()) return;
-  Display* d = mImpl->display;
-  while (WindowIsOpen() && XPending(d) > 0)
+  // Input is answered at once rather than at the next tick.
+  Service();
+}
+
+void IGraphicsLinux::Service()
+{
+  // While it waits to write a picture to a busy server, Xlib reads incoming
+  // events into its own queue, where the connection's descriptor no longer
+  // announces them: so both the tick and the descriptor take every queued
+  // event, and look again after drawing.
+  for (int round = 0; round < 4 && WindowIsOpen(); ++round)
   {
-    XEvent ev;
-    XNextEvent(d, &ev);
-    HandleEvent(&ev);
+    Display* d = mImpl->display;
+    while (WindowIsOpen() && XPending(d) > 0)
+    {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      HandleEvent(&ev);
+    }
+    if (!WindowIsOpen()) return;
+    IRECT painted;
+    IRECT a = mImpl->exposed;
+    mImpl->exposed = IRECT();
+    if (PaintDirty(&painted)) a = a.Union(painted);
+    if (a.HasArea()) Blit(a);
+    if (XEventsQueued(d, QueuedAlready) == 0) break;
   }
-  // Answer input at once rather than at the next tick.
-  OnTimer();
+}
+
+void* IGraphicsLinux::XDisplayHandle() const
+{
+  return WindowIsOpen() ? mImpl->display : nullptr;
 }
 
 void IGraphicsLinux::HandleEvent(void* xevent)

@@ -21,12 +21,15 @@ public:
 
   // The child window's X11 id (0 while closed).
   unsigned long WindowId() const;
+  // The window's own display connection (a Display*; null while closed).
+  void* XDisplayHandle() const;
   // What the run loop calls: pending X events, and the redraw tick.
   void OnXEvents();
   void OnTimer();
 
 private:
   struct Impl;
+  void Service();
   void HandleEvent(void* xevent);
   void Blit(const IRECT& area);
   std::unique_ptr<Impl> mImpl;

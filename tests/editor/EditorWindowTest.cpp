@@ -277,6 +277,38 @@ TEST_F(EditorWindow, ClickOnTheDcSwitchReachesTheHost)
   EXPECT_EQ(MaxDiff(Screenshot(), Snapshot(), IRECT(0, 0, 264, 513)), 0);
 }
 
+TEST_F(EditorWindow, EventsAlreadyInXlibsQueueAreTakenOnTheNextTick)
+{
+  // Xlib reads events into its own queue while it waits to write a picture to
+  // a busy server; the connection's descriptor then stays quiet. A press and
+  // release held that way must still reach the host, at the latest on the
+  // next redraw tick.
+  ASSERT_TRUE(Open());
+  plug->events.clear();
+  Display* d = static_cast<Display*>(g->XDisplayHandle());
+  ASSERT_NE(d, nullptr);
+  XEvent press{};
+  press.xbutton.type = ButtonPress;
+  press.xbutton.display = d;
+  press.xbutton.window = g->WindowId();
+  press.xbutton.x = 120;
+  press.xbutton.y = 20;
+  press.xbutton.button = Button1;
+  press.xbutton.same_screen = True;
+  press.xbutton.time = 100000;
+  XEvent release = press;
+  release.xbutton.type = ButtonRelease;
+  release.xbutton.time = 100050;
+  XPutBackEvent(d, &release); // put back at the head: the press ends up first
+  XPutBackEvent(d, &press);
+
+  loop.Pump(300, [&] { return !plug->events.empty() && plug->events.back().kind == HostEvent::kEnd; });
+  EXPECT_EQ(plug->GetParam(kDcBlock)->Value(), 1.0);
+  ASSERT_GE(plug->events.size(), 3u);
+  EXPECT_EQ(plug->events.front().kind, HostEvent::kBegin);
+  EXPECT_EQ(plug->events.back().kind, HostEvent::kEnd);
+}
+
 TEST_F(EditorWindow, TextEntryTakesTypedKeys)
 {
   ASSERT_TRUE(Open());
