@@ -35,13 +35,6 @@ struct ParamSmoother
     if (!(current == target)) current = (1.0 - coefficient) * target + coefficient * current;
     return current;
   }
-
-  // A target that was not a number leaves current not a number, and the
-  // recursion would keep it so after the target is a number again.
-  void ClearIfNotFinite()
-  {
-    if (!std::isfinite(current)) current = 0.0;
-  }
 };
 
 // One-pole, one-zero high-pass with its corner near 5 Hz.

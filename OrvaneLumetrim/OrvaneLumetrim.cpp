@@ -290,7 +290,6 @@ void OrvaneLumetrim::ClearNonFiniteState()
   for (auto& m : mPeakMeter) m.ClearIfNotFinite();
   for (auto& m : mRmsMeter) m.ClearIfNotFinite();
   for (auto& d : mDetector) d.ClearIfNotFinite();
-  for (auto& s : mSmoother) s.ClearIfNotFinite();
 }
 
 // ---------------------------------------------------------------- auto gain

@@ -25,9 +25,12 @@ public:
 
   void SetDisplayText(int value, const char* text);
 
-  // Plain value, clamped to the range (a NaN passes unchanged; callers that
-  // take outside input filter it first).
-  void Set(double value) { mValue.store(Clamp(value), std::memory_order_relaxed); }
+  // Plain value, clamped to the range. A NaN is no value and is ignored, so
+  // the parameter (and everything that follows it) always holds a number.
+  void Set(double value)
+  {
+    if (value == value) mValue.store(Clamp(value), std::memory_order_relaxed);
+  }
   void SetNormalized(double normalized) { Set(GetNonNormalized(normalized)); }
   double Value() const { return mValue.load(std::memory_order_relaxed); }
   bool Bool() const { return Value() >= 0.5; }

@@ -714,8 +714,8 @@ TEST(NonFiniteInput, ChainRecoversAfterTheBadBlock)
 
 TEST(NonFiniteInput, GainParameterThatIsNotANumberDoesNotStick)
 {
-  // A NaN value for "Gain Level", "Pan" or "Stereo Width" spoils the blocks
-  // while it stands; once a number arrives the sound comes back.
+  // A NaN value for "Gain Level", "Pan" or "Stereo Width" must not leave the
+  // sound spoiled once a number arrives.
   for (int idx : {kGainLevel, kPan, kStereoWidth})
   {
     SCOPED_TRACE(idx);
