@@ -541,13 +541,19 @@ bool PluginInstance::SetChannels(int channels)
   return true;
 }
 
-bool PluginInstance::Start(double sampleRate, int maxBlock, int sampleSize)
+ProcessSetup PluginInstance::MakeSetup(double sampleRate, int maxBlock, int sampleSize)
 {
   ProcessSetup setup = {};
   setup.processMode = kRealtime;
   setup.symbolicSampleSize = sampleSize;
   setup.maxSamplesPerBlock = maxBlock;
   setup.sampleRate = sampleRate;
+  return setup;
+}
+
+bool PluginInstance::Start(double sampleRate, int maxBlock, int sampleSize)
+{
+  ProcessSetup setup = MakeSetup(sampleRate, maxBlock, sampleSize);
   if (mProcessor->setupProcessing(setup) != kResultOk) return false;
   if (mComponent->setActive(true) != kResultOk) return false;
   mProcessor->setProcessing(true);

@@ -254,6 +254,8 @@ public:
   // Stereo or mono main buses; false when the plug-in refuses.
   bool SetChannels(int channels);
   int Channels() const { return mChannels; }
+  // The set-up Start hands to setupProcessing (real-time processing).
+  static Steinberg::Vst::ProcessSetup MakeSetup(double sampleRate, int maxBlock, int sampleSize);
   // setupProcessing, setActive(true), setProcessing(true).
   bool Start(double sampleRate, int maxBlock, int sampleSize);
   void Stop();
