@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-#if defined(_WIN32)
-#endif
 
 // Decibel conversions shared by the chain, the level detector and the meters.
 inline double DBToAmp(double dB) { return std::exp(dB * 0.1151292546497); }
