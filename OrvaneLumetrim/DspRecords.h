@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-#if defined(_WIN32)
-#include <malloc.h>
-#endif
 
 // Decibel conversions shared by the chain, the level detector and the meters.
 inline double DBToAmp(double dB) { return std::exp(dB * 0.1151292546497); }
@@ -190,11 +187,11 @@ public:
   ~AlignedBuffer() { FreeAligned(mData); }
 
   // Grows to hold n doubles; keeps the storage when it is large enough.
+  // Throws std::bad_alloc when memory runs out, and then keeps the old one.
   void Reserve(int n)
   {
     if (n <= mSize) return;
     void* p = AllocAligned(((static_cast<size_t>(n) * sizeof(double) + 15) / 16) * 16);
-    if (!p) throw std::bad_alloc();
     FreeAligned(mData);
     mData = static_cast<double*>(p);
     mSize = n;
@@ -203,22 +200,12 @@ public:
   int Size() const { return mSize; }
 
 private:
-  // The Windows C runtime has no aligned_alloc; its own pair does the same.
-  static void* AllocAligned(size_t bytes)
-  {
-#if defined(_WIN32)
-    return _aligned_malloc(bytes, 16);
-#else
-    return std::aligned_alloc(16, bytes);
-#endif
-  }
+  // C++'s aligned allocation: the same on every platform (the Windows C
+  // runtime has no aligned_alloc), and replaceable like any operator new.
+  static void* AllocAligned(size_t bytes) { return ::operator new(bytes, std::align_val_t{16}); }
   static void FreeAligned(void* p)
   {
-#if defined(_WIN32)
-    _aligned_free(p);
-#else
-    std::free(p);
-#endif
+    if (p) ::operator delete(p, std::align_val_t{16});
   }
 
   double* mData = nullptr;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 using namespace Steinberg;
@@ -87,6 +88,7 @@ bool DeinitModule()
 }
 
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
+try
 {
   static const PFactoryInfo factoryInfo(PLUG_MFR, PLUG_MFR_URL, PLUG_MFR_EMAIL, PFactoryInfo::kUnicode);
 
@@ -99,10 +101,15 @@ extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
     return gPluginFactory;
   }
 
-  auto* factory = new CPluginFactory(factoryInfo);
-  gPluginFactory = factory;
-
+  // Published only once complete: a creation that runs out of memory leaves
+  // no factory behind and gives the host none (nothing thrown reaches it).
+  std::unique_ptr<CPluginFactory> factory(new CPluginFactory(factoryInfo));
   static const PClassInfo2 componentClass = BuildComponentClass();
   factory->registerClass(&componentClass, createInstance, nullptr);
-  return factory;
+  gPluginFactory = factory.release();
+  return gPluginFactory;
+}
+catch (...)
+{
+  return nullptr;
 }

@@ -78,6 +78,9 @@ void OrvaneLumetrim::ReserveWorkBuffers(int nFrames)
 void OrvaneLumetrim::Reset()
 {
   IMutexLock lock(this);
+  // First, before anything changes: when memory runs out the exception
+  // leaves the plug-in as it was (the framework keeps the last set-up).
+  ReserveWorkBuffers(GetBlockSize());
   mLastTempo = 0.0;
   mSampleRateHz = static_cast<int>(GetSampleRate());
   for (auto& f : mDcBlocker) f.SetSampleRate(mSampleRateHz);
@@ -90,7 +93,6 @@ void OrvaneLumetrim::Reset()
   // The block-rate coefficients depend on the sample rate too: derive them
   // again in the next block.
   mLastBlockSize = 0;
-  ReserveWorkBuffers(GetBlockSize());
 }
 
 // ---------------------------------------------------------------- parameters

@@ -8,8 +8,9 @@
 #
 #   windows/test.sh [jobs]
 #
-# Build folder: build-windows-x64/ (or OL_WINDOWS_BUILD_DIR); the DLL lands in
-# build-windows-x64/tree/OrvaneLumetrim_x64.vst3.
+# Build folder: build-windows-x64/ (or OL_WINDOWS_BUILD_DIR); the bundle lands
+# in build-windows-x64/tree/OrvaneLumetrim_x64.vst3, the DLL of the same name
+# in its Contents/x86_64-win.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${1:-$(nproc)}"
@@ -45,7 +46,7 @@ cmake -S "$root" -B "$bw/tree" -G Ninja \
 cmake --build "$bw/tree" -j "$jobs" --target ol_windows_all
 stamp "cross build done"
 
-echo "windows/test.sh: the DLL is $bw/tree/OrvaneLumetrim_x64.vst3"
+echo "windows/test.sh: the bundle is $bw/tree/OrvaneLumetrim_x64.vst3 (DLL in Contents/x86_64-win)"
 
 # CTest's summary closes the output.
 ctest --test-dir "$bw/tree" -L '^windows$' --output-on-failure -j "$jobs"

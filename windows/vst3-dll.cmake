@@ -1,11 +1,18 @@
-# The Windows x64 deliverable, OrvaneLumetrim_x64.vst3: the plug-in's Windows
-# VST3 flavour as one statically linked DLL (no DLL needed beyond the
-# system's), with the editor's images as "PNG" resources 101-109. Included by
-# OrvaneLumetrim/CMakeLists.txt in the cross build (windows/test.sh).
+# The Windows x64 deliverable, the bundle folder OrvaneLumetrim_x64.vst3 with
+# the DLL of the same name in Contents/x86_64-win (the layout hosts expect
+# since VST 3.6.10): the plug-in's Windows VST3 flavour as one statically
+# linked DLL (no DLL needed beyond the system's), with the editor's images as
+# "PNG" resources 101-109. Included by OrvaneLumetrim/CMakeLists.txt in the
+# cross build (windows/test.sh).
 enable_language(RC)
 
-set(OL_WINDOWS_DLL_DIR "${CMAKE_BINARY_DIR}" CACHE INTERNAL "Folder of OrvaneLumetrim_x64.vst3")
+set(OL_WINDOWS_BUNDLE "${CMAKE_BINARY_DIR}/OrvaneLumetrim_x64.vst3" CACHE INTERNAL "The Windows VST3 bundle folder")
+set(OL_WINDOWS_DLL_DIR "${OL_WINDOWS_BUNDLE}/Contents/x86_64-win" CACHE INTERNAL "Folder of the DLL in the bundle")
 set(OL_WINDOWS_DLL "${OL_WINDOWS_DLL_DIR}/OrvaneLumetrim_x64.vst3" CACHE INTERNAL "The Windows VST3 DLL")
+# A build tree from before the bundle layout has the DLL where the folder goes.
+if(EXISTS "${OL_WINDOWS_BUNDLE}" AND NOT IS_DIRECTORY "${OL_WINDOWS_BUNDLE}")
+  file(REMOVE "${OL_WINDOWS_BUNDLE}")
+endif()
 
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/vst3_dll_stub.cpp"
      "// The DLL's code lives in the plug-in's static libraries.\n")
@@ -36,4 +43,4 @@ if(TARGET ol_images)
   add_dependencies(OrvaneLumetrim_x64 ol_images)
 endif()
 
-install(FILES "${OL_WINDOWS_DLL}" DESTINATION "vst3" COMPONENT vst3)
+install(DIRECTORY "${OL_WINDOWS_BUNDLE}" DESTINATION "vst3" COMPONENT vst3)

@@ -21,6 +21,10 @@ enum AAX_EError : int32_t
   AAX_ERROR_INVALID_CHUNK_INDEX = -20006,
   AAX_ERROR_INVALID_CHUNK_ID = -20007,
   AAX_ERROR_INVALID_ARGUMENT = -20010,
+  // Codes of our own: a request that ran out of memory, or that met any
+  // other exception, which the plug-in catches rather than let reach the host.
+  AAX_ERROR_OUT_OF_MEMORY = -20090,
+  AAX_ERROR_UNEXPECTED_EXCEPTION = -20091,
 };
 
 // A stem format with no channels (format index -100): the answer for channel

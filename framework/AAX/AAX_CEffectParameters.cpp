@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 AAX_CEffectParameters::~AAX_CEffectParameters()
 {
@@ -29,6 +30,7 @@ void AAX_CEffectParameters::ReleaseController()
 }
 
 AAX_Result AAX_CEffectParameters::Initialize(IACFUnknown* controller)
+try
 {
   ReleaseController();
   if (controller)
@@ -38,15 +40,36 @@ AAX_Result AAX_CEffectParameters::Initialize(IACFUnknown* controller)
     void* p = nullptr;
     if (controller->QueryInterface(IID_AAX_IController, &p) == ACF_OK) mController = static_cast<AAX_IController*>(p);
   }
-  mInitialized = true;
-  return EffectInit();
+  const AAX_Result result = EffectInit();
+  if (result == AAX_SUCCESS) mInitialized.store(true);
+  return result;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 AAX_Result AAX_CEffectParameters::Uninitialize()
 {
   ReleaseController();
-  mInitialized = false;
+  mInitialized.store(false);
   return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::ResultOfCaughtException() noexcept
+{
+  try
+  {
+    throw;
+  }
+  catch (const std::bad_alloc&)
+  {
+    return AAX_ERROR_OUT_OF_MEMORY;
+  }
+  catch (...)
+  {
+    return AAX_ERROR_UNEXPECTED_EXCEPTION;
+  }
 }
 
 void AAX_CEffectParameters::CopyText(const char* src, char* dst, int32_t maxLen)
@@ -60,6 +83,12 @@ AAX_CParameter* AAX_CEffectParameters::AddParameter(std::unique_ptr<AAX_CParamet
   if (!parameter) return nullptr;
   mParameters.push_back(std::move(parameter));
   return mParameters.back().get();
+}
+
+void AAX_CEffectParameters::RemoveAllParameters()
+{
+  mParameters.clear();
+  mMasterBypassIndex = -1;
 }
 
 AAX_CParameter* AAX_CEffectParameters::ParameterAt(int32_t index) const

@@ -24,10 +24,12 @@ public:
   // IACFUnknown: answers IID_IACFUnknown and IID_AAX_IEffectParameters.
   ACFRESULT QueryInterface(acfIID iid, void** outInterface) override;
 
-  // ---- Set-up: takes the controller and runs EffectInit.
+  // ---- Set-up: takes the controller and runs EffectInit; the instance is
+  // initialised once EffectInit succeeds (one that fails leaves the flag as
+  // it was). The flag is read by rendering on the audio thread.
   AAX_Result Initialize(IACFUnknown* controller) override;
   AAX_Result Uninitialize() override;
-  bool IsInitialized() const { return mInitialized; }
+  bool IsInitialized() const { return mInitialized.load(); }
 
   // ---- Parameters.
   AAX_Result GetNumberOfParameters(int32_t* numParameters) const override;
@@ -62,6 +64,7 @@ protected:
   const AAX_IController* Controller() const { return mController; }
 
   AAX_CParameter* AddParameter(std::unique_ptr<AAX_CParameter> parameter);
+  void RemoveAllParameters();
   int32_t NumParameters() const { return static_cast<int32_t>(mParameters.size()); }
   AAX_CParameter* ParameterAt(int32_t index) const;
   // Index in creation order, -1 when no parameter has the identifier.
@@ -72,6 +75,9 @@ protected:
   void AddChange() { mNumChanges.fetch_add(1); }
 
   static void CopyText(const char* src, char* dst, int32_t maxLen);
+  // Nothing thrown reaches the host. Inside a catch block: the result for the
+  // exception (AAX_ERROR_OUT_OF_MEMORY for a failed allocation).
+  static AAX_Result ResultOfCaughtException() noexcept;
 
 private:
   void ReleaseController();
@@ -81,5 +87,5 @@ private:
   std::atomic<int32_t> mNumChanges{0};
   IACFUnknown* mControllerUnknown = nullptr;
   const AAX_IController* mController = nullptr;
-  bool mInitialized = false;
+  std::atomic<bool> mInitialized{false};
 };

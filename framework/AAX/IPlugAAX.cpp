@@ -38,7 +38,21 @@ ACFRESULT IPlugAAX::QueryInterface(acfIID iid, void** outInterface)
 void IPlugAAX::BuildAaxParameters()
 {
   if (NumParameters() > 0) return;
+  try
+  {
+    AddAaxParameters();
+  }
+  catch (...)
+  {
+    // All or none: a later initialisation builds them again.
+    RemoveAllParameters();
+    mMasterBypass = nullptr;
+    throw;
+  }
+}
 
+void IPlugAAX::AddAaxParameters()
+{
   auto bypass = std::make_unique<AAX_CParameter>(kMasterBypassID, "Master Bypass", 0.0, 2);
   bypass->SetBinaryTexts("bypass", "on");
   mMasterBypass = AddParameter(std::move(bypass));
@@ -70,23 +84,32 @@ void IPlugAAX::BuildAaxParameters()
 
 AAX_Result IPlugAAX::EffectInit()
 {
-  BuildAaxParameters();
-
+  // Under the lock throughout: rendering reads what this sets.
+  IMutexLock lock(this);
+  double rate = GetSampleRate();
+  int nIn = NInChannelsConnected();
+  int nOut = NOutChannelsConnected();
   if (const AAX_IController* controller = Controller())
   {
-    double rate = 0.0;
-    if (controller->GetSampleRate(&rate) == AAX_SUCCESS && std::isfinite(rate) && rate > 0.0) SetSampleRate(rate);
+    double hostRate = 0.0;
+    if (controller->GetSampleRate(&hostRate) == AAX_SUCCESS)
+    {
+      // A rate the chain cannot hold in whole hertz is refused; nothing changes.
+      if (!IsUsableSampleRate(hostRate)) return AAX_ERROR_INVALID_ARGUMENT;
+      rate = hostRate;
+    }
     AAX_EStemFormat format = 0;
-    if (controller->GetInputStemFormat(&format) == AAX_SUCCESS) SetInputChannelConnections(format & 0xFFFF);
-    if (controller->GetOutputStemFormat(&format) == AAX_SUCCESS) SetOutputChannelConnections(format & 0xFFFF);
+    if (controller->GetInputStemFormat(&format) == AAX_SUCCESS) nIn = format & 0xFFFF;
+    if (controller->GetOutputStemFormat(&format) == AAX_SUCCESS) nOut = format & 0xFFFF;
   }
 
-  SetBlockSize(kMaxRenderBlock);
-  PrepareBuffers(kMaxRenderBlock);
-
-  IMutexLock lock(this);
+  // Out of memory: the exception reaches Initialize, which reports it; the
+  // set-up stays as it was, the parameters are built wholly or not at all.
+  BuildAaxParameters();
+  SetUpProcessing(rate, kMaxRenderBlock);
+  SetInputChannelConnections(nIn);
+  SetOutputChannelConnections(nOut);
   mRenderBlockSize = 0;
-  Reset();
   // Start from the parameter values, as a VST3 instance does through its
   // preset recall at initialisation.
   for (int i = 0; i < NParams(); ++i) OnParamChange(i, kSourceRecall);
@@ -96,6 +119,7 @@ AAX_Result IPlugAAX::EffectInit()
 // ---------------------------------------------------------------- parameters
 
 AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source)
+try
 {
   const AAX_Result result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
   if (result != AAX_SUCCESS) return result;
@@ -109,6 +133,10 @@ AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double valu
   if (GetGUI()) GetGUI()->SetParameterFromPlug(idx, param->GetNormalized(), true);
   OnParamChange(idx, kSourceHost);
   return AAX_SUCCESS;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 AAX_Result IPlugAAX::GetParameterValueString(AAX_CParamID id, double normalized, char* text, int32_t maxLen) const
@@ -151,6 +179,7 @@ AAX_Result IPlugAAX::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) co
 }
 
 AAX_Result IPlugAAX::GetChunkSize(AAX_CTypeID chunkID, uint32_t* size)
+try
 {
   if (!size) return AAX_ERROR_NULL_OBJECT;
   *size = 0;
@@ -160,8 +189,13 @@ AAX_Result IPlugAAX::GetChunkSize(AAX_CTypeID chunkID, uint32_t* size)
   *size = static_cast<uint32_t>(block.Size());
   return AAX_SUCCESS;
 }
+catch (...)
+{
+  return ResultOfCaughtException();
+}
 
 AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk)
+try
 {
   if (!chunk) return AAX_ERROR_NULL_OBJECT;
   if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID())) return AAX_ERROR_INVALID_CHUNK_ID;
@@ -173,8 +207,13 @@ AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk)
   chunk->fSize = block.Size();
   return AAX_SUCCESS;
 }
+catch (...)
+{
+  return ResultOfCaughtException();
+}
 
 AAX_Result IPlugAAX::SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk)
+try
 {
   if (!chunk) return AAX_ERROR_NULL_OBJECT;
   if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID())) return AAX_ERROR_INVALID_CHUNK_ID;
@@ -189,6 +228,10 @@ AAX_Result IPlugAAX::SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk
   RedrawParamControls();
   AddChange();
   return AAX_SUCCESS;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual)
@@ -232,17 +275,17 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBool
 // ---------------------------------------------------------------- rendering
 
 void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* context)
+try
 {
   if (!context || !context->mNumSamples) return;
   const int nFrames = *context->mNumSamples;
   if (nFrames <= 0) return;
 
+  IMutexLock lock(this);
   const int nIn = NInChannelsConnected();
   const int nOut = NOutChannelsConnected();
   float* const* inputs = context->mAudioInputs;
   float* const* outputs = context->mAudioOutputs;
-
-  IMutexLock lock(this);
 
   if (!IsInitialized())
   {
@@ -274,4 +317,8 @@ void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* context)
     }
     ProcessBuffers(in, nIn, out, nOut, n, bypass);
   }
+}
+catch (...)
+{
+  // Nothing thrown reaches the host; the block's output is what was written.
 }

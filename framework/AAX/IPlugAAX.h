@@ -51,11 +51,15 @@ public:
 protected:
   // Builds the host parameters (once), takes the sample rate and channel
   // counts from the controller, sizes the buffers, calls Reset and brings
-  // the plug-in's per-parameter state to the parameter values.
+  // the plug-in's per-parameter state to the parameter values. A sample rate
+  // the chain cannot hold (IPlugBase::IsUsableSampleRate) is refused with
+  // AAX_ERROR_INVALID_ARGUMENT and nothing changed.
   AAX_Result EffectInit() override;
 
 private:
+  // All or none of them: one that throws leaves no parameter behind.
   void BuildAaxParameters();
+  void AddAaxParameters();
   // The plug-in parameter behind an AAX parameter index (-1 for the bypass).
   int PlugParamIdx(int32_t aaxIndex) const { return aaxIndex - 1; }
 

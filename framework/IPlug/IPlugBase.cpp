@@ -211,6 +211,35 @@ void IPlugBase::PrepareBuffers(int maxBlockSize)
   EnsureBuffers(std::max(maxBlockSize, 1));
 }
 
+void IPlugBase::SetUpProcessing(double sampleRate, int maxBlockSize)
+{
+  IMutexLock lock(this);
+  const double lastRate = mSampleRate;
+  const int lastBlockSize = mBlockSize;
+  SetSampleRate(sampleRate);
+  SetBlockSize(maxBlockSize);
+  try
+  {
+    // Buffers that grew before an allocation failed stay grown: harmless.
+    PrepareBuffers(mBlockSize);
+    Reset();
+  }
+  catch (...)
+  {
+    mSampleRate = lastRate;
+    mBlockSize = lastBlockSize;
+    throw;
+  }
+  mProcessingSetUp = true;
+}
+
+void IPlugBase::EnsureProcessingSetUp()
+{
+  // The adapter made the buffers for the default block at initialisation, so
+  // on the audio thread this allocates nothing.
+  if (!mProcessingSetUp) SetUpProcessing(kDefaultSampleRate, kDefaultBlockSize);
+}
+
 void IPlugBase::EnsureBuffers(int nFrames)
 {
   if (nFrames <= mBufferFrames) return;

@@ -48,6 +48,8 @@ public:
   IPlugBase& operator=(const IPlugBase&) = delete;
 
   // ---- Hooks the plug-in overrides.
+  // Reset may allocate (its buffers for the block size), but does so before
+  // it changes anything: one that throws leaves the plug-in as it was.
   virtual void Reset() {}
   virtual void OnParamChange(int /*paramIdx*/, ParamChangeSource /*source*/) {}
   // Default: copies inputs to outputs.
@@ -92,6 +94,12 @@ public:
   int NOutChannelsConnected() const { return mOutConnected; }
 
   // ---- Timing.
+  // The set-up processing has when the host gives none.
+  static constexpr double kDefaultSampleRate = 44100.0;
+  static constexpr int kDefaultBlockSize = 1024;
+  // A rate the chain can hold: one that truncates to a whole number of hertz
+  // from 1 to 2^31 - 1 (an int, as the plug-in keeps it). False for NaN.
+  static bool IsUsableSampleRate(double sampleRate) { return sampleRate >= 1.0 && sampleRate < 2147483648.0; }
   double GetSampleRate() const { return mSampleRate; }
   void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
   // Largest block the host announced; the framework's buffers hold at least this.
@@ -142,6 +150,12 @@ public:
   // ---- Processing support for adapters. Prepare on a non-audio thread with
   // the largest block; Process* then never allocate for blocks up to that size.
   void PrepareBuffers(int maxBlockSize);
+  // Sets the sample rate (IsUsableSampleRate) and the largest block, prepares
+  // the buffers and runs Reset, all or nothing: when memory runs out the
+  // std::bad_alloc passes on and the set-up and the plug-in stay as they were.
+  void SetUpProcessing(double sampleRate, int maxBlockSize);
+  // Before a block: the default set-up when processing was never set up.
+  void EnsureProcessingSetUp();
   // Hands the plug-in copies of the inputs (so the host's input buffers stay
   // intact while the plug-in works on them in place) and the host's outputs,
   // pointing unconnected channels at the framework's own buffers. With bypass
@@ -167,8 +181,9 @@ private:
   int mMaxIn = 0, mMaxOut = 0;
   int mInConnected = 0, mOutConnected = 0;
 
-  double mSampleRate = 44100.0;
-  int mBlockSize = 1024;
+  double mSampleRate = kDefaultSampleRate;
+  int mBlockSize = kDefaultBlockSize;
+  bool mProcessingSetUp = false;
   double mTempo = 0.0;
 
   std::vector<IPreset> mPresets;

@@ -1,4 +1,5 @@
 #include "IPlugVST3.h"
+#include "HostBoundary.h"
 #include "IGraphics.h"
 #include "IPlugVST3View.h"
 
@@ -148,6 +149,7 @@ IPlugVST3::~IPlugVST3() = default;
 // ---------------------------------------------------------------- set-up
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
+try
 {
   const tresult result = SingleComponentEffect::initialize(context);
   if (result != kResultOk) return result;
@@ -167,6 +169,10 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
   RestorePreset(0);
   mPresetNormalized.store(0.0);
   return kResultOk;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 tresult PLUGIN_API IPlugVST3::terminate()
@@ -282,20 +288,23 @@ uint32 PLUGIN_API IPlugVST3::getLatencySamples()
 }
 
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
+try
 {
-  // A rate or block size that is no usable number would reach the plug-in's
-  // coefficients and buffers: refuse it and keep the last set-up.
-  if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock <= 0)
-    return kInvalidArgument;
+  // A rate the chain cannot hold in whole hertz, or a block size that is no
+  // usable number, would reach the plug-in's coefficients and buffers: refuse
+  // it and keep the last set-up.
+  if (!IsUsableSampleRate(setup.sampleRate) || setup.maxSamplesPerBlock <= 0) return kInvalidArgument;
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kInvalidArgument;
 
+  // Out of memory: the last set-up stays (kOutOfMemory below).
   IMutexLock lock(this);
+  SetUpProcessing(setup.sampleRate, std::min<int32>(setup.maxSamplesPerBlock, kMaxPreparedBlock));
   SingleComponentEffect::setupProcessing(setup);
-  SetSampleRate(setup.sampleRate);
-  SetBlockSize(std::min<int32>(setup.maxSamplesPerBlock, kMaxPreparedBlock));
-  PrepareBuffers(GetBlockSize());
-  Reset();
   return kResultOk;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 int IPlugVST3::PresetIndexOf(ParamValue normalized) const
@@ -343,8 +352,10 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes)
 }
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
+try
 {
   IMutexLock lock(this);
+  EnsureProcessingSetUp();
 
   if (data.inputParameterChanges) ApplyParameterChanges(data.inputParameterChanges);
 
@@ -381,6 +392,10 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
   }
   outBus.silenceFlags = 0;
   return kResultOk;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements()
@@ -425,6 +440,7 @@ tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue value
 }
 
 tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
+try
 {
   if (!string) return kInvalidArgument;
   const std::string text = ToUtf8(string, 128);
@@ -461,6 +477,10 @@ tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID id, TChar* string, P
   }
   valueNormalized = param->GetNormalized(plain);
   return kResultTrue;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 ParamValue PLUGIN_API IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
@@ -530,6 +550,7 @@ bool IPlugVST3::getProgramNameAt(int32 programIndex, String128 name)
 // ---------------------------------------------------------------- editor
 
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
+try
 {
   if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
   if (!GetGUI() || mView) return nullptr;
@@ -537,6 +558,10 @@ IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
   // until the editor can open a window on this platform, attaching fails.
   mView = new IPlugVST3View(this);
   return mView;
+}
+catch (...)
+{
+  return nullptr;
 }
 
 void IPlugVST3::OnViewDestroyed(IPlugVST3View* view)
@@ -589,6 +614,7 @@ tresult PLUGIN_API IPlugVST3::setComponentState(IBStream* state)
 }
 
 tresult IPlugVST3::getEditorState(IBStream* stream)
+try
 {
   if (!stream) return kResultFalse;
   IMutexLock lock(this);
@@ -607,8 +633,13 @@ tresult IPlugVST3::getEditorState(IBStream* stream)
   if (!put(chunk.GetBytes(), chunk.Size()) || !put(&bypass, sizeof(bypass))) return kResultFalse;
   return kResultOk;
 }
+catch (...)
+{
+  return ResultOfCaughtException();
+}
 
 tresult IPlugVST3::setEditorState(IBStream* stream)
+try
 {
   if (!stream) return kResultFalse;
   IMutexLock lock(this);
@@ -642,4 +673,8 @@ tresult IPlugVST3::setEditorState(IBStream* stream)
   mBypassed.store(bypass != 0);
   RedrawParamControls();
   return kResultOk;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }

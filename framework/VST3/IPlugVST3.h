@@ -9,6 +9,9 @@
 // own parameters with their indices as identifiers.
 // Saved state: the parameter block (IPlugBase::SerializeState) followed by a
 // 32-bit bypass word; the component and the controller share it.
+//
+// Nothing thrown reaches the host: the entry points that allocate or run
+// plug-in code catch at their boundary (HostBoundary.h).
 
 #include "IPlugBase.h"
 #include "SingleComponentEffect.h"
@@ -93,7 +96,7 @@ public:
   bool PopupHostContextMenuForParam(int idx, int x, int y) override;
 
   // ---- Saved state: the one writer and the one reader. 0 (kResultOk) on
-  // success, 1 (kResultFalse) on failure.
+  // success, 1 (kResultFalse) on failure, kOutOfMemory when memory ran out.
   tresult getEditorState(Steinberg::IBStream* stream);
   tresult setEditorState(Steinberg::IBStream* stream);
 

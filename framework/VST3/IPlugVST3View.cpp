@@ -1,4 +1,5 @@
 #include "IPlugVST3View.h"
+#include "HostBoundary.h"
 #include "IGraphics.h"
 #include "IPlugVST3.h"
 
@@ -38,12 +39,18 @@ tresult PLUGIN_API IPlugVST3View::isPlatformTypeSupported(FIDString type)
 }
 
 tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type)
+try
 {
   if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
   if (isAttached()) return kResultFalse;
   IGraphics* gui = mPlug->GetGUI();
   if (!gui || !gui->OpenWindow(parent, mRunLoop)) return kResultFalse;
   return CPluginView::attached(parent, type);
+}
+catch (...)
+{
+  // Nothing thrown reaches the host: the window did not open.
+  return ResultOfCaughtException();
 }
 
 tresult PLUGIN_API IPlugVST3View::removed()

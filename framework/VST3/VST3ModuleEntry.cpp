@@ -23,8 +23,10 @@ std::mutex& LoadMutex()
 int gLoadCount = 0;
 
 // First load: the hook's result is the entry's. A refused first load does
-// not count, so that the next load tries again.
+// not count, so that the next load tries again. Nothing thrown reaches the
+// host: the entry fails instead.
 bool EnterModule(void* handle)
+try
 {
   std::lock_guard<std::mutex> lock(LoadMutex());
   if (gLoadCount == 0)
@@ -35,15 +37,24 @@ bool EnterModule(void* handle)
   ++gLoadCount;
   return true;
 }
+catch (...)
+{
+  return false;
+}
 
 // Last unload: the hook's result is the exit's. An exit without a matching
 // entry is refused.
 bool ExitModule()
+try
 {
   std::lock_guard<std::mutex> lock(LoadMutex());
   if (gLoadCount <= 0) return false;
   if (--gLoadCount > 0) return true;
   return DeinitModule();
+}
+catch (...)
+{
+  return false;
 }
 
 } // namespace

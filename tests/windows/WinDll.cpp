@@ -6,17 +6,30 @@
 
 namespace windll {
 
-std::string DllPath()
+namespace {
+
+// A path of the build tree in Windows form: Wine maps the Unix root to drive Z:.
+std::string WindowsPath(std::string p)
 {
-  std::string p = OL_WINDOWS_DLL_PATH;
   if (!p.empty() && p[0] == '/')
   {
-    // A path of the build tree: Wine maps the Unix root to drive Z:.
     for (char& c : p)
       if (c == '/') c = '\\';
     p = "Z:" + p;
   }
   return p;
+}
+
+} // namespace
+
+std::string BundlePath()
+{
+  return WindowsPath(OL_WINDOWS_BUNDLE_PATH);
+}
+
+std::string DllPath()
+{
+  return WindowsPath(OL_WINDOWS_DLL_PATH);
 }
 
 } // namespace windll
@@ -27,10 +40,10 @@ olhost::Module& TheModule()
 {
   static std::unique_ptr<olhost::Module> module = [] {
     std::string error;
-    auto m = olhost::Module::Load(windll::DllPath(), &error);
+    auto m = olhost::Module::Load(windll::BundlePath(), &error);
     if (!m)
     {
-      ADD_FAILURE() << "cannot load the DLL " << windll::DllPath() << ": " << error;
+      ADD_FAILURE() << "cannot load the bundle " << windll::BundlePath() << ": " << error;
       std::abort();
     }
     return m;

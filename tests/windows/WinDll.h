@@ -1,13 +1,16 @@
 #pragma once
 // The built Windows DLL as a Windows host sees it, loaded once per test
-// process through the test host (LoadLibrary, InitDll, GetPluginFactory).
+// process from its bundle folder through the test host (LoadLibrary of
+// Contents\x86_64-win\OrvaneLumetrim_x64.vst3, InitDll, GetPluginFactory).
 #include "Bundle.h"
 
 #include <string>
 
 namespace windll {
 
-// The DLL's path in Windows form (Wine's Z: drive for the build tree).
+// The bundle folder's path and the DLL's inside it, in Windows form (Wine's
+// Z: drive for the build tree).
+std::string BundlePath();
 std::string DllPath();
 
 // The flavour of the DLL for the shared state cases: the Windows layout, with

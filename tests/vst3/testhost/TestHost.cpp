@@ -92,14 +92,29 @@ std::unique_ptr<Module> Module::Load(const std::string& bundlePath, std::string*
   };
 
 #if defined(_WIN32)
-  // A Windows host loads the DLL, calls InitDll, then GetPluginFactory.
+  // A Windows host takes the bundle folder NAME.vst3 and loads the DLL
+  // Contents\x86_64-win\NAME.vst3 inside it (a NAME.vst3 that is a file is
+  // the DLL itself, the layout before bundles), calls InitDll, then
+  // GetPluginFactory.
+  auto wide = [](const std::string& s) {
+    std::wstring w(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], static_cast<int>(w.size()));
+    return w;
+  };
   std::unique_ptr<Module> module(new Module());
   module->mLibraryPath = bundlePath;
-  std::wstring widePath(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bundlePath.c_str(), -1, nullptr, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bundlePath.c_str(), -1, &widePath[0], static_cast<int>(widePath.size()));
-  module->mHandle = LoadLibraryW(widePath.c_str());
+  const DWORD attributes = GetFileAttributesW(wide(bundlePath).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+  {
+    std::string bundle = bundlePath;
+    while (bundle.size() > 1 && (bundle.back() == '\\' || bundle.back() == '/')) bundle.pop_back();
+    const size_t sep = bundle.find_last_of("\\/");
+    const std::string name = sep == std::string::npos ? bundle : bundle.substr(sep + 1);
+    module->mLibraryPath = bundle + "\\Contents\\x86_64-win\\" + name;
+  }
+  module->mHandle = LoadLibraryW(wide(module->mLibraryPath).c_str());
   if (!module->mHandle)
-    return fail("cannot load " + bundlePath + ": error " + std::to_string(GetLastError()));
+    return fail("cannot load " + module->mLibraryPath + ": error " + std::to_string(GetLastError()));
   HMODULE dll = static_cast<HMODULE>(module->mHandle);
   module->mGetFactory = reinterpret_cast<GetFactoryProc>(reinterpret_cast<void*>(GetProcAddress(dll, "GetPluginFactory")));
   module->mEntry = reinterpret_cast<ModuleEntryProc>(reinterpret_cast<void*>(GetProcAddress(dll, "InitDll")));
@@ -541,13 +556,19 @@ bool PluginInstance::SetChannels(int channels)
   return true;
 }
 
-bool PluginInstance::Start(double sampleRate, int maxBlock, int sampleSize)
+ProcessSetup PluginInstance::MakeSetup(double sampleRate, int maxBlock, int sampleSize)
 {
   ProcessSetup setup = {};
   setup.processMode = kRealtime;
   setup.symbolicSampleSize = sampleSize;
   setup.maxSamplesPerBlock = maxBlock;
   setup.sampleRate = sampleRate;
+  return setup;
+}
+
+bool PluginInstance::Start(double sampleRate, int maxBlock, int sampleSize)
+{
+  ProcessSetup setup = MakeSetup(sampleRate, maxBlock, sampleSize);
   if (mProcessor->setupProcessing(setup) != kResultOk) return false;
   if (mComponent->setActive(true) != kResultOk) return false;
   mProcessor->setProcessing(true);

@@ -53,9 +53,10 @@ public:
   using ModuleExitProc = bool (*)();
 
   // bundlePath: the NAME.vst3 folder; the library is
-  // Contents/x86_64-linux/NAME.so inside it. On Windows the NAME.vst3 file
-  // is the DLL itself, loaded with LoadLibrary and entered with InitDll (left
-  // with ExitDll). Null on failure, with a reason.
+  // Contents/x86_64-linux/NAME.so inside it. On Windows it is the DLL
+  // Contents\x86_64-win\NAME.vst3 inside the folder (or the NAME.vst3 file
+  // itself, when that is no folder), loaded with LoadLibrary and entered with
+  // InitDll (left with ExitDll). Null on failure, with a reason.
   static std::unique_ptr<Module> Load(const std::string& bundlePath, std::string* error);
   ~Module();
   Module(const Module&) = delete;
@@ -254,6 +255,8 @@ public:
   // Stereo or mono main buses; false when the plug-in refuses.
   bool SetChannels(int channels);
   int Channels() const { return mChannels; }
+  // The set-up Start hands to setupProcessing (real-time processing).
+  static Steinberg::Vst::ProcessSetup MakeSetup(double sampleRate, int maxBlock, int sampleSize);
   // setupProcessing, setActive(true), setProcessing(true).
   bool Start(double sampleRate, int maxBlock, int sampleSize);
   void Stop();

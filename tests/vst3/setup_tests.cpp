@@ -1,0 +1,165 @@
+// Processing set-up through the bundle: the sample rates setupProcessing
+// accepts and refuses, and processing before the host set anything up.
+
+#include "Bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr ParamID kDcBlock = 0;
+constexpr ParamID kLimit = 12;
+constexpr int kBlock = 256;
+constexpr double kAmplitude = 0.5;
+constexpr double kOffset = 0.2;
+
+ProcessSetup HostSetup(double rate, int32 maxBlock = kBlock)
+{
+  return olhost::PluginInstance::MakeSetup(rate, maxBlock, kSample64);
+}
+
+// An instance with "DC Block" (and optionally "Limit") on, in 64-bit
+// processing; the host's set-up is left to the test.
+std::unique_ptr<olhost::PluginInstance> NewPlug(bool limit = false)
+{
+  auto plug = bundletest::NewInstance();
+  if (!plug) return nullptr;
+  plug->SetParam(kDcBlock, 1.0);
+  if (limit) plug->SetParam(kLimit, 1.0);
+  return plug;
+}
+
+// A sine of 16 samples' period with a DC offset on both channels, fed block
+// by block. Run() keeps every output sample.
+class SineRun
+{
+public:
+  void Run(olhost::PluginInstance& plug, int blocks)
+  {
+    olhost::AudioBuffers<double> in(2, kBlock), out(2, kBlock);
+    for (int b = 0; b < blocks; ++b)
+    {
+      for (int i = 0; i < kBlock; ++i, ++mPos)
+        for (auto& ch : in.data) ch[static_cast<size_t>(i)] = kAmplitude * std::sin(0.39269908169872414 * mPos) + kOffset;
+      ASSERT_EQ(plug.Process(in.Ptrs(), out.Ptrs(), kBlock), kResultOk);
+      for (const auto& ch : out.data) output.insert(output.end(), ch.begin(), ch.end());
+    }
+  }
+
+  // The last block passed the sine (whole periods) without the offset.
+  void ExpectLastBlockIsTheSineWithoutOffset() const
+  {
+    ASSERT_GE(output.size(), 2u * kBlock);
+    double sum = 0.0, squares = 0.0;
+    for (size_t i = output.size() - 2 * kBlock; i < output.size(); ++i)
+    {
+      ASSERT_TRUE(std::isfinite(output[i])) << "sample " << i;
+      sum += output[i];
+      squares += output[i] * output[i];
+    }
+    const double mean = sum / (2 * kBlock);
+    const double rms = std::sqrt(squares / (2 * kBlock));
+    EXPECT_NEAR(mean, 0.0, 0.01);
+    EXPECT_NEAR(rms, kAmplitude / std::sqrt(2.0), 0.02 * kAmplitude);
+  }
+
+  std::vector<double> output;
+
+private:
+  long mPos = 0;
+};
+
+// Rates that do not truncate to a whole number of hertz from 1 to 2^31 - 1.
+class RefusedRate : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(RefusedRate, IsRefusedAndChangesNothing)
+{
+  // Two instances alike; one is offered the rate between its blocks. Both
+  // go on alike, bit for bit: the refused set-up changed nothing.
+  auto plug = NewPlug(true);
+  auto twin = NewPlug(true);
+  ASSERT_TRUE(plug && twin);
+  ASSERT_TRUE(plug->Start(48000.0, kBlock, kSample64));
+  ASSERT_TRUE(twin->Start(48000.0, kBlock, kSample64));
+  SineRun a, b;
+  a.Run(*plug, 20);
+  b.Run(*twin, 20);
+
+  ProcessSetup setup = HostSetup(GetParam(), 4 * kBlock);
+  EXPECT_EQ(plug->Processor()->setupProcessing(setup), kInvalidArgument);
+
+  a.Run(*plug, 200);
+  b.Run(*twin, 200);
+  EXPECT_EQ(a.output, b.output);
+  a.ExpectLastBlockIsTheSineWithoutOffset();
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupProcessing, RefusedRate,
+                         ::testing::Values(0.5, 0.999999, 2147483648.0 /* 2^31 */, 2147483648.5, 1e12));
+
+struct AcceptedCase
+{
+  double rate;
+  double wholeHertz; // what the chain works at
+};
+
+class AcceptedRate : public ::testing::TestWithParam<AcceptedCase>
+{
+};
+
+TEST_P(AcceptedRate, RunsAtTheWholeHertz)
+{
+  // The chain works at the rate truncated to whole hertz: the same samples
+  // as an instance set up at that whole number, and a sine passes.
+  auto plug = NewPlug();
+  auto whole = NewPlug();
+  ASSERT_TRUE(plug && whole);
+  ProcessSetup setup = HostSetup(GetParam().rate);
+  ASSERT_EQ(plug->Processor()->setupProcessing(setup), kResultOk);
+  ASSERT_TRUE(whole->Start(GetParam().wholeHertz, kBlock, kSample64));
+  SineRun a, b;
+  a.Run(*plug, 400);
+  b.Run(*whole, 400);
+  EXPECT_EQ(a.output, b.output);
+  a.ExpectLastBlockIsTheSineWithoutOffset();
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupProcessing, AcceptedRate,
+                         ::testing::Values(AcceptedCase{1234.5678, 1234.0}, AcceptedCase{384000.0, 384000.0}));
+
+TEST(SetupProcessingBounds, WholeHertzFromOneToTheLargestInt)
+{
+  auto plug = NewPlug();
+  ASSERT_TRUE(plug);
+  for (double rate : {1.0, 1.5, 2147483647.0, 2147483647.75})
+  {
+    ProcessSetup setup = HostSetup(rate);
+    EXPECT_EQ(plug->Processor()->setupProcessing(setup), kResultOk) << rate;
+  }
+}
+
+TEST(ProcessWithoutSetup, DcBlockPassesASineAtTheDefaultSetup)
+{
+  // The host never calls setupProcessing: the plug-in runs as if set up at
+  // 44100 Hz with the default block size (1024), bit for bit, and "DC
+  // Block" passes the sine.
+  auto plug = NewPlug(true);
+  auto setUp = NewPlug(true);
+  ASSERT_TRUE(plug && setUp);
+  ASSERT_TRUE(setUp->Start(44100.0, 1024, kSample64));
+  SineRun a, b;
+  a.Run(*plug, 400);
+  b.Run(*setUp, 400);
+  EXPECT_EQ(a.output, b.output);
+  a.ExpectLastBlockIsTheSineWithoutOffset();
+}
+
+} // namespace
