@@ -4,6 +4,8 @@
 //   vst3-32: IAudioProcessor::process of the bundle, 32-bit buffers
 // and the ratio of each VST3 figure to the direct one. The chain runs with
 // DC block and limiter on, so every path does the same signal work.
+// Then, through process at 32 and 64 bit: silent input after 90 s of silence
+// (that followed a loud signal) against the loud signal itself.
 //
 //   ol_bench_vst3 [--bundle PATH] [--frames N]   (N frames per measurement)
 
@@ -73,7 +75,11 @@ double Direct(int block, long totalFrames)
   return ns;
 }
 
-template <class T> double ThroughVst3(olhost::Module& module, int block, long totalFrames)
+// 90 s of silence at 48 kHz: long enough for the DC blockers' and the
+// limiter envelopes' decay to reach subnormal numbers unless they are flushed.
+constexpr long kLongSilenceFrames = 90L * 48000L;
+
+template <class T> double ThroughVst3(olhost::Module& module, int block, long totalFrames, bool afterSilence = false)
 {
   IPluginFactory* factory = module.GetFactory();
   std::string error;
@@ -95,6 +101,12 @@ template <class T> double ThroughVst3(olhost::Module& module, int block, long to
   ctx.state = ProcessContext::kTempoValid;
   olhost::ProcessOptions options;
   options.context = &ctx;
+  if (afterSilence)
+  {
+    for (int b = 0; b < 20; ++b) plug->Process(in.Ptrs(), out.Ptrs(), block, options);
+    for (auto& ch : in.data) std::fill(ch.begin(), ch.end(), T(0));
+    for (long f = 0; f < kLongSilenceFrames; f += block) plug->Process(in.Ptrs(), out.Ptrs(), block, options);
+  }
   return NsPerFrame([&] { plug->Process(in.Ptrs(), out.Ptrs(), block, options); }, block, totalFrames);
 }
 
@@ -134,6 +146,20 @@ int main(int argc, char** argv)
     const double v64 = ThroughVst3<double>(*module, block, totalFrames);
     const double v32 = ThroughVst3<float>(*module, block, totalFrames);
     std::printf("%6d  %12.2f  %12.2f  %8.3f  %12.2f  %8.3f\n", block, direct, v64, v64 / direct, v32, v32 / direct);
+  }
+
+  std::printf("\nSilent input after %ld s of silence against the loud signal, ns per frame through process\n",
+              kLongSilenceFrames / 48000L);
+  std::printf("%6s  %12s  %12s  %8s  %12s  %12s  %8s\n", "block", "32 loud", "32 silent", "ratio", "64 loud",
+              "64 silent", "ratio");
+  for (int block : {512, 4096})
+  {
+    const double loud32 = ThroughVst3<float>(*module, block, totalFrames);
+    const double silent32 = ThroughVst3<float>(*module, block, totalFrames, true);
+    const double loud64 = ThroughVst3<double>(*module, block, totalFrames);
+    const double silent64 = ThroughVst3<double>(*module, block, totalFrames, true);
+    std::printf("%6d  %12.2f  %12.2f  %8.3f  %12.2f  %12.2f  %8.3f\n", block, loud32, silent32, silent32 / loud32,
+                loud64, silent64, silent64 / loud64);
   }
   return 0;
 }
