@@ -1,4 +1,5 @@
 #include "IPlugVST3.h"
+#include "FlushDenormals.h"
 #include "IGraphics.h"
 #include "IPlugVST3View.h"
 
@@ -344,6 +345,7 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes)
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 {
+  ScopedFlushDenormals flush; // no subnormal arithmetic in the callback
   IMutexLock lock(this);
 
   if (data.inputParameterChanges) ApplyParameterChanges(data.inputParameterChanges);
