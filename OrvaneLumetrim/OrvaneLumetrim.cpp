@@ -185,9 +185,13 @@ template <class TIn, class TOut> struct Pass
 {
   // Every stage, input to output, and the meters' levels.
   template <unsigned kStages>
-  static void Whole(const TIn* inL, const TIn* inR, TOut* outL, TOut* outR, int n, Recursions& r,
-                    const BlockSettings& s, BlockLevels<double>& meters)
+  static void Whole(const TIn* inL, const TIn* inR, TOut* outL, TOut* outR, int n, Recursions& recursions,
+                    const BlockSettings& settings, BlockLevels<double>& meters)
   {
+    // Local copies stay in registers: the outputs might alias anything else.
+    Recursions r = recursions;
+    const BlockSettings s = settings;
+    BlockLevels<double> m;
     int i = 0;
     if constexpr ((kStages & (kDcOn | kLimitOn)) == 0)
     {
@@ -201,46 +205,58 @@ template <class TIn, class TOut> struct Pass
         StoreSamples(outL, i, f.l);
         StoreSamples(outR, i, f.r);
       }
-      meters = Combine(pairs);
+      m = Combine(pairs);
     }
     for (; i < n; ++i)
     {
       Frame<double> f{LoadSamples<TIn, double>(inL, i), LoadSamples<TIn, double>(inR, i)};
       f = BackStages<kStages>(FrontStages<kStages>(f, r, s), r, s);
-      meters.Add(f);
+      m.Add(f);
       StoreSamples(outL, i, f.l);
       StoreSamples(outR, i, f.r);
     }
+    recursions = r;
+    meters = m;
   }
 
   // Up to polarity, into the work buffer, with the auto-gain detectors' levels.
   template <unsigned kStages>
-  static void Front(const TIn* inL, const TIn* inR, double* work, int n, Recursions& r, const BlockSettings& s,
-                    BlockLevels<double>& levels)
+  static void Front(const TIn* inL, const TIn* inR, double* work, int n, Recursions& recursions,
+                    const BlockSettings& settings, BlockLevels<double>& levels)
   {
+    Recursions r = recursions;
+    const BlockSettings s = settings;
+    BlockLevels<double> m;
     for (int i = 0; i < n; ++i)
     {
       Frame<double> f{LoadSamples<TIn, double>(inL, i), LoadSamples<TIn, double>(inR, i)};
       f = FrontStages<kStages>(f, r, s);
-      levels.Add(f);
+      m.Add(f);
       work[2 * i] = f.l;
       work[2 * i + 1] = f.r;
     }
+    recursions = r;
+    levels = m;
   }
 
   // From gain on, out of the work buffer, and the meters' levels.
   template <unsigned kStages>
-  static void Back(const double* work, TOut* outL, TOut* outR, int n, Recursions& r, const BlockSettings& s,
-                   BlockLevels<double>& meters)
+  static void Back(const double* work, TOut* outL, TOut* outR, int n, Recursions& recursions,
+                   const BlockSettings& settings, BlockLevels<double>& meters)
   {
+    Recursions r = recursions;
+    const BlockSettings s = settings;
+    BlockLevels<double> m;
     for (int i = 0; i < n; ++i)
     {
       Frame<double> f{work[2 * i], work[2 * i + 1]};
       f = BackStages<kStages>(f, r, s);
-      meters.Add(f);
+      m.Add(f);
       StoreSamples(outL, i, f.l);
       StoreSamples(outR, i, f.r);
     }
+    recursions = r;
+    meters = m;
   }
 
   using WholeFn = void (*)(const TIn*, const TIn*, TOut*, TOut*, int, Recursions&, const BlockSettings&,
