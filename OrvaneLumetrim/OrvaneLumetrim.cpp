@@ -154,127 +154,115 @@ enum : unsigned
   kNumStageFlags = 16
 };
 
-// The recursions' state for one pass, kept in locals while it runs.
-struct Recursions
-{
-  DcBlocker dcL, dcR;
-  EnvelopeFollower limitL, limitR;
-};
-
 // DC blocker, mute, channel selector, polarity.
-template <unsigned kStages, class V> inline Frame<V> FrontStages(Frame<V> f, Recursions& r, const BlockSettings& s)
+template <unsigned kStages, class F> inline F FrontStages(F f, StereoRecursions& r, const BlockSettings& s)
 {
-  if constexpr ((kStages & kDcOn) != 0) f = DcBlock(f, r.dcL, r.dcR);
+  if constexpr ((kStages & kDcOn) != 0) f = DcBlock(f, r);
   if constexpr ((kStages & kMuteOn) != 0) f = Mute(f);
   f = SelectChannels(f, s.selector);
   return Polarity(f, s);
 }
 
 // Gain, pan, width, clip, limiter.
-template <unsigned kStages, class V> inline Frame<V> BackStages(Frame<V> f, Recursions& r, const BlockSettings& s)
+template <unsigned kStages, class F> inline F BackStages(F f, StereoRecursions& r, const BlockSettings& s)
 {
   f = Gain(f, s);
   f = Pan(f, s);
   f = Width(f, s);
   if constexpr ((kStages & kClipOn) != 0) f = Clip(f);
-  if constexpr ((kStages & kLimitOn) != 0) f = Limit(f, r.limitL, r.limitR);
+  if constexpr ((kStages & kLimitOn) != 0) f = Limit(f, r);
   return f;
 }
 
+// The passes work on local copies of the recursions' state, the settings and
+// the level sums, which stay in registers whatever the outputs alias.
 template <class TIn, class TOut> struct Pass
 {
   // Every stage, input to output, and the meters' levels.
   template <unsigned kStages>
-  static void Whole(const TIn* inL, const TIn* inR, TOut* outL, TOut* outR, int n, Recursions& recursions,
-                    const BlockSettings& settings, BlockLevels<double>& meters)
+  static void Whole(const TIn* inL, const TIn* inR, TOut* outL, TOut* outR, int n, StereoRecursions& recursions,
+                    const BlockSettings& settings, BlockLevels& meters)
   {
-    // Local copies stay in registers: the outputs might alias anything else.
-    Recursions r = recursions;
+    StereoRecursions r = recursions;
     const BlockSettings s = settings;
-    BlockLevels<double> m;
+    TwoFrameLevels pairs;
+    StereoLevels rest;
     int i = 0;
     if constexpr ((kStages & (kDcOn | kLimitOn)) == 0)
     {
       // No recursion: two frames at a time.
-      BlockLevels<Pair> pairs;
       for (; i + 2 <= n; i += 2)
       {
-        Frame<Pair> f{LoadSamples<TIn, Pair>(inL, i), LoadSamples<TIn, Pair>(inR, i)};
-        f = BackStages<kStages>(FrontStages<kStages>(f, r, s), r, s);
+        TwoFrames f = BackStages<kStages>(FrontStages<kStages>(LoadTwoFrames(inL, inR, i), r, s), r, s);
         pairs.Add(f);
-        StoreSamples(outL, i, f.l);
-        StoreSamples(outR, i, f.r);
+        Store(outL, outR, i, f);
       }
-      m = Combine(pairs);
     }
     for (; i < n; ++i)
     {
-      Frame<double> f{LoadSamples<TIn, double>(inL, i), LoadSamples<TIn, double>(inR, i)};
-      f = BackStages<kStages>(FrontStages<kStages>(f, r, s), r, s);
-      m.Add(f);
-      StoreSamples(outL, i, f.l);
-      StoreSamples(outR, i, f.r);
+      Stereo f = BackStages<kStages>(FrontStages<kStages>(LoadStereo(inL, inR, i), r, s), r, s);
+      rest.Add(f);
+      Store(outL, outR, i, f);
     }
     recursions = r;
-    meters = m;
+    meters = pairs.Result(rest);
   }
 
   // Up to polarity, into the work buffer, with the auto-gain detectors' levels.
   template <unsigned kStages>
-  static void Front(const TIn* inL, const TIn* inR, double* work, int n, Recursions& recursions,
-                    const BlockSettings& settings, BlockLevels<double>& levels)
+  static void Front(const TIn* inL, const TIn* inR, double* work, int n, StereoRecursions& recursions,
+                    const BlockSettings& settings, BlockLevels& levels)
   {
-    Recursions r = recursions;
+    StereoRecursions r = recursions;
     const BlockSettings s = settings;
-    BlockLevels<double> m;
+    StereoLevels m;
     for (int i = 0; i < n; ++i)
     {
-      Frame<double> f{LoadSamples<TIn, double>(inL, i), LoadSamples<TIn, double>(inR, i)};
-      f = FrontStages<kStages>(f, r, s);
+      Stereo f = FrontStages<kStages>(LoadStereo(inL, inR, i), r, s);
       m.Add(f);
-      work[2 * i] = f.l;
-      work[2 * i + 1] = f.r;
+      Store(work, work + 1, 2 * i, f);
     }
     recursions = r;
-    levels = m;
+    levels = m.Result();
   }
 
   // From gain on, out of the work buffer, and the meters' levels.
   template <unsigned kStages>
-  static void Back(const double* work, TOut* outL, TOut* outR, int n, Recursions& recursions,
-                   const BlockSettings& settings, BlockLevels<double>& meters)
+  static void Back(const double* work, TOut* outL, TOut* outR, int n, StereoRecursions& recursions,
+                   const BlockSettings& settings, BlockLevels& meters)
   {
-    Recursions r = recursions;
+    StereoRecursions r = recursions;
     const BlockSettings s = settings;
-    BlockLevels<double> m;
+    StereoLevels m;
     for (int i = 0; i < n; ++i)
     {
-      Frame<double> f{work[2 * i], work[2 * i + 1]};
-      f = BackStages<kStages>(f, r, s);
+      Stereo f = BackStages<kStages>(LoadStereo(work, work + 1, 2 * i), r, s);
       m.Add(f);
-      StoreSamples(outL, i, f.l);
-      StoreSamples(outR, i, f.r);
+      Store(outL, outR, i, f);
     }
     recursions = r;
-    meters = m;
+    meters = m.Result();
   }
 
-  using WholeFn = void (*)(const TIn*, const TIn*, TOut*, TOut*, int, Recursions&, const BlockSettings&,
-                           BlockLevels<double>&);
-  using FrontFn = void (*)(const TIn*, const TIn*, double*, int, Recursions&, const BlockSettings&,
-                           BlockLevels<double>&);
-  using BackFn = void (*)(const double*, TOut*, TOut*, int, Recursions&, const BlockSettings&, BlockLevels<double>&);
+  using WholeFn = void (*)(const TIn*, const TIn*, TOut*, TOut*, int, StereoRecursions&, const BlockSettings&,
+                           BlockLevels&);
+  using FrontFn = void (*)(const TIn*, const TIn*, double*, int, StereoRecursions&, const BlockSettings&,
+                           BlockLevels&);
+  using BackFn = void (*)(const double*, TOut*, TOut*, int, StereoRecursions&, const BlockSettings&, BlockLevels&);
 
   // One specialised loop for each combination of the switches.
-  template <unsigned... F> static constexpr std::array<WholeFn, sizeof...(F)> WholeLoops(std::integer_sequence<unsigned, F...>)
+  template <unsigned... F>
+  static constexpr std::array<WholeFn, sizeof...(F)> WholeLoops(std::integer_sequence<unsigned, F...>)
   {
     return {{&Whole<F>...}};
   }
-  template <unsigned... F> static constexpr std::array<FrontFn, sizeof...(F)> FrontLoops(std::integer_sequence<unsigned, F...>)
+  template <unsigned... F>
+  static constexpr std::array<FrontFn, sizeof...(F)> FrontLoops(std::integer_sequence<unsigned, F...>)
   {
     return {{&Front<F>...}};
   }
-  template <unsigned... F> static constexpr std::array<BackFn, sizeof...(F)> BackLoops(std::integer_sequence<unsigned, F...>)
+  template <unsigned... F>
+  static constexpr std::array<BackFn, sizeof...(F)> BackLoops(std::integer_sequence<unsigned, F...>)
   {
     return {{&Back<F>...}};
   }
@@ -375,15 +363,15 @@ void OrvaneLumetrim::ProcessChain(const TIn* const* inputs, TOut* const* outputs
   if (On(GetParam(kClip))) stages |= kClipOn;
   if (On(GetParam(kLimit))) stages |= kLimitOn;
 
-  Recursions r{mDcBlocker[0], mDcBlocker[1], mLimiter[0], mLimiter[1]};
+  StereoRecursions r(mDcBlocker, mLimiter);
   BlockSettings settings = FrontSettings();
-  BlockLevels<double> meters;
+  BlockLevels meters;
   using P = Pass<TIn, TOut>;
   if (mAutoGainActive)
   {
     ReserveWorkBuffers(nFrames); // grows only for a block longer than announced
     double* work = mWork.Get();
-    BlockLevels<double> levels;
+    BlockLevels levels;
     P::kFront[stages](inL, inR, work, nFrames, r, settings, levels);
     AutoGainStep(nFrames, levels);
     BackSettings(settings);
@@ -394,10 +382,7 @@ void OrvaneLumetrim::ProcessChain(const TIn* const* inputs, TOut* const* outputs
     BackSettings(settings);
     P::kWhole[stages](inL, inR, outputs[0], outputs[1], nFrames, r, settings, meters);
   }
-  mDcBlocker[0] = r.dcL;
-  mDcBlocker[1] = r.dcR;
-  mLimiter[0] = r.limitL;
-  mLimiter[1] = r.limitR;
+  r.StoreTo(mDcBlocker, mLimiter);
 
   MeasureMeters(meters, nFrames);
   UpdateMeterDisplay(nFrames);
@@ -415,7 +400,7 @@ void OrvaneLumetrim::ClearNonFiniteState()
 
 // ---------------------------------------------------------------- auto gain
 
-void OrvaneLumetrim::AutoGainStep(int nFrames, const BlockLevels<double>& levels)
+void OrvaneLumetrim::AutoGainStep(int nFrames, const BlockLevels& levels)
 {
   IParam* gain = GetParam(kGainLevel);
   if (gain->Value() == 0.0)
@@ -446,7 +431,7 @@ void OrvaneLumetrim::AutoGainStep(int nFrames, const BlockLevels<double>& levels
 
 // ---------------------------------------------------------------- meters
 
-void OrvaneLumetrim::MeasureMeters(const BlockLevels<double>& levels, int nFrames)
+void OrvaneLumetrim::MeasureMeters(const BlockLevels& levels, int nFrames)
 {
   const double n = static_cast<double>(nFrames);
   mPeakMeter[0].Process(levels.peakL);

@@ -72,8 +72,8 @@ private:
   template <class TIn, class TOut> void ProcessChain(const TIn* const* inputs, TOut* const* outputs, int nFrames);
   BlockSettings FrontSettings();
   void BackSettings(BlockSettings& s);
-  void AutoGainStep(int nFrames, const BlockLevels<double>& levels);
-  void MeasureMeters(const BlockLevels<double>& levels, int nFrames);
+  void AutoGainStep(int nFrames, const BlockLevels& levels);
+  void MeasureMeters(const BlockLevels& levels, int nFrames);
   void UpdateMeterDisplay(int nFrames);
   void ClearNonFiniteState();
   void ReserveWorkBuffers(int nFrames);

@@ -198,7 +198,8 @@ std::string Name(const char* group, const char* mode, int n)
   return std::string(group) + "/" + mode + "/" + std::to_string(n);
 }
 
-// Keeps the table on the console and the time per block of every case.
+// Keeps the table on the console and the time per block of every case: the
+// thread's CPU time, which a busy machine's preemptions do not inflate.
 class Collector : public benchmark::ConsoleReporter
 {
 public:
@@ -207,7 +208,7 @@ public:
     for (const Run& r : runs)
     {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      mSecondsPerBlock[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      mSecondsPerBlock[r.run_name.str()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
     }
     ConsoleReporter::ReportRuns(runs);
   }
