@@ -13,7 +13,6 @@
 #include "TestHost.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +20,10 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -39,7 +39,16 @@ template <class T> void FillSignal(olhost::AudioBuffers<T>& b, int frames)
   }
 }
 
-// Best of kRepeats, nanoseconds per frame.
+// The calling thread's CPU time in nanoseconds: a busy machine's preemptions
+// do not count.
+double ThreadNs()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// Best of kRepeats, nanoseconds of thread CPU time per frame.
 template <class F> double NsPerFrame(F&& processBlock, int block, long totalFrames)
 {
   const long blocks = std::max(1L, totalFrames / block);
@@ -47,10 +56,9 @@ template <class F> double NsPerFrame(F&& processBlock, int block, long totalFram
   double best = 1e300;
   for (int r = 0; r < kRepeats; ++r)
   {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadNs();
     for (long b = 0; b < blocks; ++b) processBlock();
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    best = std::min(best, ns / static_cast<double>(blocks * block));
+    best = std::min(best, (ThreadNs() - t0) / static_cast<double>(blocks * block));
   }
   return best;
 }
@@ -136,7 +144,7 @@ int main(int argc, char** argv)
     return 1;
   }
 
-  std::printf("VST3 process against direct ProcessDoubleReplacing, stereo, %.0f Hz, best of %d runs of %ld frames\n",
+  std::printf("VST3 process against direct ProcessDoubleReplacing, stereo, %.0f Hz, thread CPU time, best of %d runs of %ld frames\n",
               kRate, kRepeats, totalFrames);
   std::printf("%6s  %12s  %12s  %8s  %12s  %8s\n", "block", "direct ns/fr", "vst3-64 ns/fr", "ratio",
               "vst3-32 ns/fr", "ratio");
