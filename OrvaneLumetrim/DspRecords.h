@@ -50,16 +50,16 @@ struct DcBlocker
     b1 = -(c + 1.0) * 0.5;
   }
 
-  void Process(double* samples, int n)
+  // One sample. The offset does not keep the recursion out of subnormal
+  // numbers: on silence b0·x + b1·prevInput cancels to exactly 0 and the
+  // output decays on a1 alone; the audio callbacks flush subnormals to zero.
+  double Process(double sample)
   {
-    for (int i = 0; i < n; ++i)
-    {
-      const double x = samples[i] + 1e-23; // keeps the recursion out of denormals
-      const double y = (b0 * x + b1 * prevInput) + a1 * prevOutput;
-      prevInput = x;
-      prevOutput = y;
-      samples[i] = y;
-    }
+    const double x = sample + 1e-23;
+    const double y = (b0 * x + b1 * prevInput) + a1 * prevOutput;
+    prevInput = x;
+    prevOutput = y;
+    return y;
   }
 
   // After a non-finite input the recursion would stay non-finite for ever.
@@ -85,10 +85,8 @@ struct EnvelopeFollower
   double Process(double x)
   {
     const double a = std::fabs(x);
-    if (a > envelope)
-      envelope = (envelope - a) * attack + a;
-    else
-      envelope = (envelope - a) * release + a;
+    const double c = (a > envelope) ? attack : release;
+    envelope = (envelope - a) * c + a;
     return envelope;
   }
 
@@ -139,32 +137,32 @@ struct LevelDetector
     fallCoefficient = std::exp(-1.0 / (static_cast<double>(rate) * 0.01));
   }
 
-  double Process(int n, const double* samples)
+  // The block's level from its peak magnitude and its sum of squares (summed
+  // in sample order: the learned gain depends on it). A new maximum above the
+  // threshold sets the gain target.
+  void Measure(int n, double peak, double sum)
   {
-    double peak = 0.0, sum = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-      const double a = std::fabs(samples[i]);
-      if (a > peak) peak = a;
-      sum += samples[i] * samples[i];
-    }
     const double level = (mode == 1.0) ? std::sqrt(sum / n) : peak;
     const double levelDb = AmpToDB(level);
 
     if (levelDb > maxDb && levelDb > thresholdDb)
     {
       maxDb = levelDb;
-      // The gain that moves this level onto the target, a boost of at most 15 dB.
+      // The gain that moves this level onto the target, a boost of at most
+      // 15 dB. It is target - level, not the difference of the two levels'
+      // magnitudes: they agree at or below 0 dB, but above it only this one
+      // brings the level down onto the target (+3 dB to -6 dB cuts by 9 dB).
       double d = targetDb - levelDb;
       if (d > 15.0) d = 15.0;
       gainTarget = std::exp(d * 0.1151292546497);
     }
+  }
 
-    for (int i = 0; i < n; ++i)
-    {
-      const double c = (gainTarget > smoothedGain) ? riseCoefficient : fallCoefficient;
-      smoothedGain = (1.0 - c) * gainTarget + smoothedGain * c;
-    }
+  // One sample's step of the smoothed gain towards the gain target.
+  double Smooth()
+  {
+    const double c = (gainTarget > smoothedGain) ? riseCoefficient : fallCoefficient;
+    smoothedGain = (1.0 - c) * gainTarget + smoothedGain * c;
     return smoothedGain;
   }
 

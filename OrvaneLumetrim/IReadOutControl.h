@@ -20,7 +20,12 @@ public:
 
   void Click() { mClicked.store(true, std::memory_order_release); }
   // Audio thread: whether a click arrived since the last call (clears it).
-  bool TakeClick() { return mClicked.exchange(false, std::memory_order_acq_rel); }
+  // A plain load first: the exchange, a locked instruction, runs only when a
+  // click is there to take, not in every block.
+  bool TakeClick()
+  {
+    return mClicked.load(std::memory_order_relaxed) && mClicked.exchange(false, std::memory_order_acq_rel);
+  }
   bool ClickPending() const { return mClicked.load(std::memory_order_acquire); }
 
 private:

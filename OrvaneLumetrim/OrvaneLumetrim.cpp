@@ -3,9 +3,11 @@
 #include "IReadOutControl.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 OrvaneLumetrim::OrvaneLumetrim(IPlugInstanceInfo instanceInfo)
   : OrvaneLumetrimBase(instanceInfo, kNumParams, PLUG_CHANNEL_IO, 1, PLUG_NAME, "", PLUG_MFR, PLUG_VER,
@@ -70,7 +72,7 @@ OrvaneLumetrim* MakePlug()
 
 void OrvaneLumetrim::ReserveWorkBuffers(int nFrames)
 {
-  for (auto& b : mWork) b.Reserve(std::max(nFrames, 1));
+  mWork.Reserve(2 * std::max(nFrames, 1));
 }
 
 // ---------------------------------------------------------------- reset
@@ -136,8 +138,200 @@ void OrvaneLumetrim::OnParamChange(int paramIdx, ParamChangeSource source)
 }
 
 // ---------------------------------------------------------------- processing
+//
+// One block runs as one pass over its frames: each frame goes through every
+// stage in chain order, the two channels side by side (ChainStages.h). Which
+// stages run is decided once per block: the switches pick one loop among the
+// specialised ones. While auto gain learns, the gain stage needs the whole
+// block's levels after the polarity stage, so such a block takes two passes.
+
+namespace {
+
+enum : unsigned
+{
+  kDcOn = 1,
+  kMuteOn = 2,
+  kClipOn = 4,
+  kLimitOn = 8,
+  kNumStageFlags = 16
+};
+
+// DC blocker, mute, channel selector, polarity.
+template <unsigned kStages, class F> inline F FrontStages(F f, StereoRecursions& r, const BlockSettings& s)
+{
+  if constexpr ((kStages & kDcOn) != 0) f = DcBlock(f, r);
+  if constexpr ((kStages & kMuteOn) != 0) f = Mute(f);
+  f = SelectChannels(f, s.selector);
+  return Polarity(f, s);
+}
+
+// Gain, pan, width, clip, limiter.
+template <unsigned kStages, class F> inline F BackStages(F f, StereoRecursions& r, const BlockSettings& s)
+{
+  f = Gain(f, s);
+  f = Pan(f, s);
+  f = Width(f, s);
+  if constexpr ((kStages & kClipOn) != 0) f = Clip(f);
+  if constexpr ((kStages & kLimitOn) != 0) f = Limit(f, r);
+  return f;
+}
+
+// The passes work on local copies of the recursions' state, the settings and
+// the level sums, which stay in registers whatever the outputs alias.
+template <class TIn, class TOut> struct Pass
+{
+  // Every stage, input to output, and the meters' levels.
+  template <unsigned kStages>
+  static void Whole(const TIn* inL, const TIn* inR, TOut* outL, TOut* outR, int n, StereoRecursions& recursions,
+                    const BlockSettings& settings, BlockLevels& meters)
+  {
+    StereoRecursions r = recursions;
+    const BlockSettings s = settings;
+    TwoFrameLevels pairs;
+    StereoLevels rest;
+    int i = 0;
+    if constexpr ((kStages & (kDcOn | kLimitOn)) == 0)
+    {
+      // No recursion: two frames at a time.
+      for (; i + 2 <= n; i += 2)
+      {
+        TwoFrames f = BackStages<kStages>(FrontStages<kStages>(LoadTwoFrames(inL, inR, i), r, s), r, s);
+        pairs.Add(f);
+        Store(outL, outR, i, f);
+      }
+    }
+    for (; i < n; ++i)
+    {
+      Stereo f = BackStages<kStages>(FrontStages<kStages>(LoadStereo(inL, inR, i), r, s), r, s);
+      rest.Add(f);
+      Store(outL, outR, i, f);
+    }
+    recursions = r;
+    meters = pairs.Result(rest);
+  }
+
+  // Up to polarity, into the work buffer, with the auto-gain detectors' levels.
+  template <unsigned kStages>
+  static void Front(const TIn* inL, const TIn* inR, double* work, int n, StereoRecursions& recursions,
+                    const BlockSettings& settings, BlockLevels& levels)
+  {
+    StereoRecursions r = recursions;
+    const BlockSettings s = settings;
+    StereoLevels m;
+    for (int i = 0; i < n; ++i)
+    {
+      Stereo f = FrontStages<kStages>(LoadStereo(inL, inR, i), r, s);
+      m.Add(f);
+      Store(work, work + 1, 2 * i, f);
+    }
+    recursions = r;
+    levels = m.Result();
+  }
+
+  // From gain on, out of the work buffer, and the meters' levels.
+  template <unsigned kStages>
+  static void Back(const double* work, TOut* outL, TOut* outR, int n, StereoRecursions& recursions,
+                   const BlockSettings& settings, BlockLevels& meters)
+  {
+    StereoRecursions r = recursions;
+    const BlockSettings s = settings;
+    StereoLevels m;
+    for (int i = 0; i < n; ++i)
+    {
+      Stereo f = BackStages<kStages>(LoadStereo(work, work + 1, 2 * i), r, s);
+      m.Add(f);
+      Store(outL, outR, i, f);
+    }
+    recursions = r;
+    meters = m.Result();
+  }
+
+  using WholeFn = void (*)(const TIn*, const TIn*, TOut*, TOut*, int, StereoRecursions&, const BlockSettings&,
+                           BlockLevels&);
+  using FrontFn = void (*)(const TIn*, const TIn*, double*, int, StereoRecursions&, const BlockSettings&,
+                           BlockLevels&);
+  using BackFn = void (*)(const double*, TOut*, TOut*, int, StereoRecursions&, const BlockSettings&, BlockLevels&);
+
+  // One specialised loop for each combination of the switches.
+  template <unsigned... F>
+  static constexpr std::array<WholeFn, sizeof...(F)> WholeLoops(std::integer_sequence<unsigned, F...>)
+  {
+    return {{&Whole<F>...}};
+  }
+  template <unsigned... F>
+  static constexpr std::array<FrontFn, sizeof...(F)> FrontLoops(std::integer_sequence<unsigned, F...>)
+  {
+    return {{&Front<F>...}};
+  }
+  template <unsigned... F>
+  static constexpr std::array<BackFn, sizeof...(F)> BackLoops(std::integer_sequence<unsigned, F...>)
+  {
+    return {{&Back<F>...}};
+  }
+  static constexpr auto kWhole = WholeLoops(std::make_integer_sequence<unsigned, kNumStageFlags>());
+  static constexpr auto kFront = FrontLoops(std::make_integer_sequence<unsigned, kNumStageFlags>());
+  static constexpr auto kBack = BackLoops(std::make_integer_sequence<unsigned, kNumStageFlags>());
+};
+
+bool On(const IParam* p)
+{
+  return p->Value() >= 0.5;
+}
+
+} // namespace
 
 void OrvaneLumetrim::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames)
+{
+  ProcessChain<double, double>(inputs, outputs, nFrames);
+}
+
+void OrvaneLumetrim::ProcessReplacing(const double* const* inputs, double* const* outputs, int nFrames)
+{
+  ProcessChain<double, double>(inputs, outputs, nFrames);
+}
+
+void OrvaneLumetrim::ProcessReplacing(const float* const* inputs, float* const* outputs, int nFrames)
+{
+  ProcessChain<float, float>(inputs, outputs, nFrames);
+}
+
+// Channel selector and polarity.
+BlockSettings OrvaneLumetrim::FrontSettings()
+{
+  BlockSettings s;
+  const double sel = GetParam(kChannelSelector)->Value();
+  s.selector = std::isfinite(sel) ? static_cast<int>(sel) : 0;
+  if (On(GetParam(kPhaseRevL))) s.polarityL = -1.0;
+  if (On(GetParam(kPhaseRevR))) s.polarityR = -1.0;
+  return s;
+}
+
+// Gain, pan and width: each smoother takes its one step of the block.
+void OrvaneLumetrim::BackSettings(BlockSettings& s)
+{
+  const double d = mSmoother[kGainLevel].Next();
+  s.gain = std::exp(d * 0.1151292546497);
+
+  const double p = mSmoother[kPan].Next() / 100.0;
+  if (p > 0.0)
+  {
+    s.panL = 1.0 - p;
+    s.panR = 1.0 + p;
+  }
+  else if (p < 0.0)
+  {
+    const double a = std::fabs(p);
+    s.panL = 1.0 + a;
+    s.panR = 1.0 - a;
+  }
+
+  const double w = mSmoother[kStereoWidth].Next();
+  if (w > 100.0) s.midScale = 100.0 / w;
+  s.sideScale = w / 100.0;
+}
+
+template <class TIn, class TOut>
+void OrvaneLumetrim::ProcessChain(const TIn* const* inputs, TOut* const* outputs, int nFrames)
 {
   if (nFrames < 1) return;
 
@@ -161,126 +355,38 @@ void OrvaneLumetrim::ProcessDoubleReplacing(double** inputs, double** outputs, i
     mLastTempo = tempo;
   }
 
-  double* in0 = inputs[0];
-  double* in1 = inputs[1];
-  const size_t bytes = sizeof(double) * static_cast<size_t>(nFrames);
+  // A mono input feeds both sides.
+  const TIn* inL = inputs[0];
+  const TIn* inR = IsInChannelConnected(1) ? inputs[1] : inputs[0];
 
-  // Mono fill-in.
-  if (!IsInChannelConnected(1)) std::memcpy(in1, in0, bytes);
+  unsigned stages = 0;
+  if (On(GetParam(kDcBlock))) stages |= kDcOn;
+  if (On(GetParam(kMute))) stages |= kMuteOn;
+  if (On(GetParam(kClip))) stages |= kClipOn;
+  if (On(GetParam(kLimit))) stages |= kLimitOn;
 
-  // DC block.
-  if (GetParam(kDcBlock)->Value() >= 0.5)
+  StereoRecursions r(mDcBlocker, mLimiter);
+  BlockSettings settings = FrontSettings();
+  BlockLevels meters;
+  using P = Pass<TIn, TOut>;
+  if (mAutoGainActive)
   {
-    mDcBlocker[0].Process(in0, nFrames);
-    mDcBlocker[1].Process(in1, nFrames);
+    ReserveWorkBuffers(nFrames); // grows only for a block longer than announced
+    double* work = mWork.Get();
+    BlockLevels levels;
+    P::kFront[stages](inL, inR, work, nFrames, r, settings, levels);
+    AutoGainStep(nFrames, levels);
+    BackSettings(settings);
+    P::kBack[stages](work, outputs[0], outputs[1], nFrames, r, settings, meters);
   }
-
-  // Mute.
-  if (GetParam(kMute)->Value() >= 0.5)
+  else
   {
-    std::memset(in0, 0, bytes);
-    std::memset(in1, 0, bytes);
+    BackSettings(settings);
+    P::kWhole[stages](inL, inR, outputs[0], outputs[1], nFrames, r, settings, meters);
   }
+  r.StoreTo(mDcBlocker, mLimiter);
 
-  // Work buffers and channel selector.
-  ReserveWorkBuffers(nFrames); // grows only for a block longer than announced
-  double* L = mWork[0].Get();
-  double* R = mWork[1].Get();
-  const double sel = GetParam(kChannelSelector)->Value();
-  const int s = std::isfinite(sel) ? static_cast<int>(sel) : 0;
-  const double* srcL = in0;
-  const double* srcR = in1;
-  if (s == 1) { srcL = in0; srcR = in0; }
-  else if (s == 2) { srcL = in1; srcR = in1; }
-  else if (s == 3) { srcL = in1; srcR = in0; }
-  std::memcpy(L, srcL, bytes);
-  std::memcpy(R, srcR, bytes);
-
-  // Polarity.
-  if (GetParam(kPhaseRevL)->Value() >= 0.5)
-    for (int i = 0; i < nFrames; ++i) L[i] *= -1.0;
-  if (GetParam(kPhaseRevR)->Value() >= 0.5)
-    for (int i = 0; i < nFrames; ++i) R[i] *= -1.0;
-
-  // Auto gain.
-  if (mAutoGainActive) AutoGainStep(nFrames, L, R);
-
-  // Gain, one value for the block.
-  {
-    const double d = mSmoother[kGainLevel].Next();
-    const double g = std::exp(d * 0.1151292546497);
-    for (int i = 0; i < nFrames; ++i) L[i] *= g;
-    for (int i = 0; i < nFrames; ++i) R[i] *= g;
-  }
-
-  // Pan: linear, raising the far side.
-  {
-    const double p = mSmoother[kPan].Next() / 100.0;
-    if (p > 0.0)
-    {
-      for (int i = 0; i < nFrames; ++i) L[i] *= (1.0 - p);
-      for (int i = 0; i < nFrames; ++i) R[i] *= (1.0 + p);
-    }
-    else if (p < 0.0)
-    {
-      const double a = std::fabs(p);
-      for (int i = 0; i < nFrames; ++i) L[i] *= (1.0 + a);
-      for (int i = 0; i < nFrames; ++i) R[i] *= (1.0 - a);
-    }
-  }
-
-  // Stereo width through mid and side.
-  {
-    double* mid = mWork[2].Get();
-    double* side = mWork[3].Get();
-    for (int i = 0; i < nFrames; ++i) mid[i] = (R[i] + L[i]) * 0.5;
-    for (int i = 0; i < nFrames; ++i) R[i] = -R[i];
-    for (int i = 0; i < nFrames; ++i) side[i] = (L[i] + R[i]) * 0.5;
-    const double w = mSmoother[kStereoWidth].Next();
-    if (w > 100.0)
-    {
-      const double midScale = 100.0 / w;
-      for (int i = 0; i < nFrames; ++i) mid[i] *= midScale;
-    }
-    const double sideScale = w / 100.0;
-    for (int i = 0; i < nFrames; ++i) side[i] *= sideScale;
-    for (int i = 0; i < nFrames; ++i) L[i] = mid[i] + side[i];
-    for (int i = 0; i < nFrames; ++i) side[i] = -side[i];
-    for (int i = 0; i < nFrames; ++i) R[i] = mid[i] + side[i];
-  }
-
-  // Clip.
-  if (GetParam(kClip)->Value() >= 0.5)
-  {
-    for (int i = 0; i < nFrames; ++i)
-    {
-      if (L[i] > 1.0) L[i] = 1.0;
-      else if (L[i] < -1.0) L[i] = -1.0;
-      if (R[i] > 1.0) R[i] = 1.0;
-      else if (R[i] < -1.0) R[i] = -1.0;
-    }
-  }
-
-  // Limiter.
-  if (GetParam(kLimit)->Value() >= 0.5)
-  {
-    for (int i = 0; i < nFrames; ++i)
-    {
-      const double e = mLimiter[0].Process(L[i]);
-      if (e > 1.0) L[i] = L[i] / e;
-    }
-    for (int i = 0; i < nFrames; ++i)
-    {
-      const double e = mLimiter[1].Process(R[i]);
-      if (e > 1.0) R[i] = R[i] / e;
-    }
-  }
-
-  MeasureMeters(L, R, nFrames);
-
-  std::memcpy(outputs[0], L, bytes);
-  std::memcpy(outputs[1], R, bytes);
-
+  MeasureMeters(meters, nFrames);
   UpdateMeterDisplay(nFrames);
   ClearNonFiniteState();
 }
@@ -296,7 +402,7 @@ void OrvaneLumetrim::ClearNonFiniteState()
 
 // ---------------------------------------------------------------- auto gain
 
-void OrvaneLumetrim::AutoGainStep(int nFrames, const double* left, const double* right)
+void OrvaneLumetrim::AutoGainStep(int nFrames, const BlockLevels& levels)
 {
   IParam* gain = GetParam(kGainLevel);
   if (gain->Value() == 0.0)
@@ -304,8 +410,20 @@ void OrvaneLumetrim::AutoGainStep(int nFrames, const double* left, const double*
     mDetector[0].Restart();
     mDetector[1].Restart();
   }
-  const double gL = mDetector[0].Process(nFrames, left);
-  const double gR = mDetector[1].Process(nFrames, right);
+  LevelDetector left = mDetector[0];
+  LevelDetector right = mDetector[1];
+  left.Measure(nFrames, levels.peakL, levels.sumL);
+  right.Measure(nFrames, levels.peakR, levels.sumR);
+  for (int i = 0; i < nFrames; ++i)
+  {
+    left.Smooth();
+    right.Smooth();
+  }
+  mDetector[0] = left;
+  mDetector[1] = right;
+
+  const double gL = left.smoothedGain;
+  const double gR = right.smoothedGain;
   const double g = (gR < gL) ? gR : gL;
   const double gainDb = AmpToDB(g);
   gain->Set(gainDb); // clamps to -60..60, no snapping to the step
@@ -315,23 +433,13 @@ void OrvaneLumetrim::AutoGainStep(int nFrames, const double* left, const double*
 
 // ---------------------------------------------------------------- meters
 
-void OrvaneLumetrim::MeasureMeters(const double* left, const double* right, int nFrames)
+void OrvaneLumetrim::MeasureMeters(const BlockLevels& levels, int nFrames)
 {
-  double peakL = 0.0, peakR = 0.0, sumL = 0.0, sumR = 0.0;
-  for (int i = 0; i < nFrames; ++i)
-  {
-    const double aL = std::fabs(left[i]);
-    const double aR = std::fabs(right[i]);
-    if (aL > peakL) peakL = aL;
-    if (aR > peakR) peakR = aR;
-    sumL += left[i] * left[i];
-    sumR += right[i] * right[i];
-  }
   const double n = static_cast<double>(nFrames);
-  mPeakMeter[0].Process(peakL);
-  mPeakMeter[1].Process(peakR);
-  mRmsMeter[0].Process(std::sqrt(sumL / n));
-  mRmsMeter[1].Process(std::sqrt(sumR / n));
+  mPeakMeter[0].Process(levels.peakL);
+  mPeakMeter[1].Process(levels.peakR);
+  mRmsMeter[0].Process(std::sqrt(levels.sumL / n));
+  mRmsMeter[1].Process(std::sqrt(levels.sumR / n));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // polarity, auto gain, smoothed gain, pan, stereo width, clip and limiter,
 // with peak and RMS meters, hold markers and maximum readouts.
 
+#include "ChainStages.h"
 #include "DspRecords.h"
 #include "resource.h"
 
@@ -43,6 +44,8 @@ public:
   void Reset() override;
   void OnParamChange(int paramIdx, ParamChangeSource source) override;
   void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override;
+  void ProcessReplacing(const double* const* inputs, double* const* outputs, int nFrames) override;
+  void ProcessReplacing(const float* const* inputs, float* const* outputs, int nFrames) override;
 
   // Read-only views for tests and tools.
   const ParamSmoother& Smoother(int idx) const { return mSmoother[idx]; }
@@ -66,8 +69,11 @@ public:
 private:
   void DeclareParameters();
   void BuildEditor();
-  void AutoGainStep(int nFrames, const double* left, const double* right);
-  void MeasureMeters(const double* left, const double* right, int nFrames);
+  template <class TIn, class TOut> void ProcessChain(const TIn* const* inputs, TOut* const* outputs, int nFrames);
+  BlockSettings FrontSettings();
+  void BackSettings(BlockSettings& s);
+  void AutoGainStep(int nFrames, const BlockLevels& levels);
+  void MeasureMeters(const BlockLevels& levels, int nFrames);
   void UpdateMeterDisplay(int nFrames);
   void ClearNonFiniteState();
   void ReserveWorkBuffers(int nFrames);
@@ -90,9 +96,10 @@ private:
   IReadOutControl* mRmsReadOut = nullptr;
   bool mAutoGainActive = false;
 
-  // Work buffers owned by the instance (left, right, mid, side), sized for the
-  // host's largest block so that the audio thread does not allocate.
-  AlignedBuffer mWork[4];
+  // While auto gain learns, the block's frames between the two passes (left
+  // and right side by side), sized for the host's largest block so that the
+  // audio thread does not allocate.
+  AlignedBuffer mWork;
 };
 
 // Creates one instance under the process-wide creation lock.

@@ -1,8 +1,12 @@
 // Cost of OrvaneLumetrim::ProcessDoubleReplacing per stereo sample.
 //
 //   process/<mode>/<block>   mode: floor (copying two channels in to out),
-//                            off (every stage off), on (DC block, clip,
-//                            limit, width 150 %, pan 30, gain 6 dB)
+//                            recursion (the serial work alone: one pass
+//                            over both channels side by side that runs
+//                            only the two DC blockers and the two limiter
+//                            envelopes), off (every stage off), on (DC
+//                            block, clip, limit, width 150 %, pan 30,
+//                            gain 6 dB)
 //   meters/<load>/<block>    load: idle (auto gain off, meters steady),
 //                            learning (auto gain learning, meters steady) or
 //                            busy (auto gain learning and both readouts
@@ -10,13 +14,16 @@
 //                            and readout texts are rewritten in every block)
 //
 // After the usual table it prints a summary: ns per stereo sample and the
-// ratio to the floor (or to idle) measured in the same run. Without a
+// ratios measured in the same run: every stage off to the copy floor, every
+// stage on to the recursion floor, block 32 to block 512 per sample, and
+// auto gain to idle. Without a
 // --benchmark_min_time argument each case runs for 0.05 s, a few seconds in all.
 #include "OrvaneLumetrim.h"
 #include "IReadOutControl.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -29,7 +36,53 @@ namespace {
 const int kBlocks[] = {32, 64, 128, 512, 4096};
 const int kMeterBlocks[] = {32, 512};
 
-enum class Mode { Floor, Off, On, Idle, Learning, Busy };
+enum class Mode { Floor, Recursion, Off, On, Idle, Learning, Busy };
+
+// The chain's serial work alone: the two DC blockers and the two limiter
+// envelopes, both channels side by side in one pass, with the chain's
+// coefficients and arithmetic. Whatever the chain does beyond this can run
+// in parallel with it.
+class RecursionFloor
+{
+public:
+  RecursionFloor(int rate, double tempo)
+  {
+    for (auto& f : mDc) f.SetSampleRate(rate);
+    for (auto& e : mEnv) e.SetTimes(0.0, 60000.0 / tempo, rate);
+  }
+
+  void Block(double* const* in, double* const* out, int n)
+  {
+    DcBlocker& dL = mDc[0];
+    DcBlocker& dR = mDc[1];
+    for (int i = 0; i < n; ++i)
+    {
+      const double xL = in[0][i] + 1e-23;
+      const double xR = in[1][i] + 1e-23;
+      const double yL = (dL.b0 * xL + dL.b1 * dL.prevInput) + dL.a1 * dL.prevOutput;
+      const double yR = (dR.b0 * xR + dR.b1 * dR.prevInput) + dR.a1 * dR.prevOutput;
+      dL.prevInput = xL;
+      dR.prevInput = xR;
+      dL.prevOutput = yL;
+      dR.prevOutput = yR;
+      Envelope(mEnv[0], yL);
+      Envelope(mEnv[1], yR);
+      out[0][i] = yL;
+      out[1][i] = yR;
+    }
+  }
+
+private:
+  static void Envelope(EnvelopeFollower& f, double x)
+  {
+    const double a = std::fabs(x);
+    const double c = a > f.envelope ? f.attack : f.release;
+    f.envelope = (f.envelope - a) * c + a;
+  }
+
+  DcBlocker mDc[2];
+  EnvelopeFollower mEnv[2];
+};
 
 // One instance set up as a host would, with its own channel buffers.
 class Rig
@@ -58,6 +111,11 @@ public:
       }
     }
     if (mode == Mode::Floor) return;
+    if (mode == Mode::Recursion)
+    {
+      mRecursion.reset(new RecursionFloor(44100, 120.0));
+      return;
+    }
 
     mPlug.reset(MakePlug());
     mPlug->SetSampleRate(44100.0);
@@ -84,6 +142,11 @@ public:
   {
     double* in[2] = {mIn[0], mIn[1]};
     double* out[2] = {mOut[0], mOut[1]};
+    if (mRecursion)
+    {
+      mRecursion->Block(in, out, mFrames);
+      return;
+    }
     if (!mPlug)
     {
       std::memcpy(out[0], in[0], sizeof(double) * static_cast<size_t>(mFrames));
@@ -110,6 +173,7 @@ private:
   int mFrames;
   bool mBusy = false;
   std::unique_ptr<OrvaneLumetrim> mPlug;
+  std::unique_ptr<RecursionFloor> mRecursion;
   std::vector<double> mArena;
   double* mIn[2] = {};
   double* mOut[2] = {};
@@ -134,7 +198,8 @@ std::string Name(const char* group, const char* mode, int n)
   return std::string(group) + "/" + mode + "/" + std::to_string(n);
 }
 
-// Keeps the table on the console and the time per block of every case.
+// Keeps the table on the console and the time per block of every case: the
+// thread's CPU time, which a busy machine's preemptions do not inflate.
 class Collector : public benchmark::ConsoleReporter
 {
 public:
@@ -143,7 +208,7 @@ public:
     for (const Run& r : runs)
     {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      mSecondsPerBlock[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      mSecondsPerBlock[r.run_name.str()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -171,17 +236,26 @@ void Cell(double ns, double ref)
 
 void PrintSummary(const Collector& c)
 {
-  std::printf("\nProcessDoubleReplacing, ns per stereo sample (ratio to the floor of the same run)\n");
-  std::printf("%6s  %20s  %20s  %20s\n", "block", "floor: copy in->out", "all stages off", "all stages on");
+  std::printf("\nProcessDoubleReplacing, ns per stereo sample (ratios within this run)\n");
+  std::printf("%6s  %20s  %20s  %20s  %20s\n", "block", "floor: copy in->out", "floor: recursions",
+              "stages off (x copy)", "stages on (x recur.)");
   for (int n : kBlocks)
   {
     const double floor = c.NsPerSample(Name("process", "floor", n), n);
+    const double recursion = c.NsPerSample(Name("process", "recursion", n), n);
     std::printf("%6d", n);
     Cell(floor, 0.0);
+    Cell(recursion, 0.0);
     Cell(c.NsPerSample(Name("process", "off", n), n), floor);
-    Cell(c.NsPerSample(Name("process", "on", n), n), floor);
+    Cell(c.NsPerSample(Name("process", "on", n), n), recursion);
     std::printf("\n");
   }
+  std::printf("\nPer sample, block 32 against block 512\n");
+  std::printf("%6s  %20s  %20s\n", "", "stages off", "stages on");
+  std::printf("%6s", "32");
+  for (const char* mode : {"off", "on"})
+    Cell(c.NsPerSample(Name("process", mode, 32), 32), c.NsPerSample(Name("process", mode, 512), 512));
+  std::printf("\n");
   std::printf("\nAuto gain and meters, ns per stereo sample (ratio to idle)\n");
   std::printf("%6s  %20s  %20s  %20s\n", "block", "idle", "auto gain learning", "learning + meters busy");
   for (int n : kMeterBlocks)
@@ -209,7 +283,8 @@ int main(int argc, char** argv)
   benchmark::Initialize(&n, args.data());
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
 
-  const std::pair<const char*, Mode> processModes[] = {{"floor", Mode::Floor}, {"off", Mode::Off}, {"on", Mode::On}};
+  const std::pair<const char*, Mode> processModes[] = {
+    {"floor", Mode::Floor}, {"recursion", Mode::Recursion}, {"off", Mode::Off}, {"on", Mode::On}};
   for (int block : kBlocks)
     for (const auto& m : processModes)
       benchmark::RegisterBenchmark(Name("process", m.first, block).c_str(), RunBlocks, m.second, block);

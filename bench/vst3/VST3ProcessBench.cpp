@@ -4,6 +4,8 @@
 //   vst3-32: IAudioProcessor::process of the bundle, 32-bit buffers
 // and the ratio of each VST3 figure to the direct one. The chain runs with
 // DC block and limiter on, so every path does the same signal work.
+// Then, through process at 32 and 64 bit: silent input after 90 s of silence
+// (that followed a loud signal) against the loud signal itself.
 //
 //   ol_bench_vst3 [--bundle PATH] [--frames N]   (N frames per measurement)
 
@@ -11,7 +13,6 @@
 #include "TestHost.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,10 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -37,7 +39,16 @@ template <class T> void FillSignal(olhost::AudioBuffers<T>& b, int frames)
   }
 }
 
-// Best of kRepeats, nanoseconds per frame.
+// The calling thread's CPU time in nanoseconds: a busy machine's preemptions
+// do not count.
+double ThreadNs()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// Best of kRepeats, nanoseconds of thread CPU time per frame.
 template <class F> double NsPerFrame(F&& processBlock, int block, long totalFrames)
 {
   const long blocks = std::max(1L, totalFrames / block);
@@ -45,10 +56,9 @@ template <class F> double NsPerFrame(F&& processBlock, int block, long totalFram
   double best = 1e300;
   for (int r = 0; r < kRepeats; ++r)
   {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadNs();
     for (long b = 0; b < blocks; ++b) processBlock();
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    best = std::min(best, ns / static_cast<double>(blocks * block));
+    best = std::min(best, (ThreadNs() - t0) / static_cast<double>(blocks * block));
   }
   return best;
 }
@@ -73,7 +83,11 @@ double Direct(int block, long totalFrames)
   return ns;
 }
 
-template <class T> double ThroughVst3(olhost::Module& module, int block, long totalFrames)
+// 90 s of silence at 48 kHz: long enough for the DC blockers' and the
+// limiter envelopes' decay to reach subnormal numbers unless they are flushed.
+constexpr long kLongSilenceFrames = 90L * 48000L;
+
+template <class T> double ThroughVst3(olhost::Module& module, int block, long totalFrames, bool afterSilence = false)
 {
   IPluginFactory* factory = module.GetFactory();
   std::string error;
@@ -95,6 +109,12 @@ template <class T> double ThroughVst3(olhost::Module& module, int block, long to
   ctx.state = ProcessContext::kTempoValid;
   olhost::ProcessOptions options;
   options.context = &ctx;
+  if (afterSilence)
+  {
+    for (int b = 0; b < 20; ++b) plug->Process(in.Ptrs(), out.Ptrs(), block, options);
+    for (auto& ch : in.data) std::fill(ch.begin(), ch.end(), T(0));
+    for (long f = 0; f < kLongSilenceFrames; f += block) plug->Process(in.Ptrs(), out.Ptrs(), block, options);
+  }
   return NsPerFrame([&] { plug->Process(in.Ptrs(), out.Ptrs(), block, options); }, block, totalFrames);
 }
 
@@ -124,7 +144,7 @@ int main(int argc, char** argv)
     return 1;
   }
 
-  std::printf("VST3 process against direct ProcessDoubleReplacing, stereo, %.0f Hz, best of %d runs of %ld frames\n",
+  std::printf("VST3 process against direct ProcessDoubleReplacing, stereo, %.0f Hz, thread CPU time, best of %d runs of %ld frames\n",
               kRate, kRepeats, totalFrames);
   std::printf("%6s  %12s  %12s  %8s  %12s  %8s\n", "block", "direct ns/fr", "vst3-64 ns/fr", "ratio",
               "vst3-32 ns/fr", "ratio");
@@ -134,6 +154,20 @@ int main(int argc, char** argv)
     const double v64 = ThroughVst3<double>(*module, block, totalFrames);
     const double v32 = ThroughVst3<float>(*module, block, totalFrames);
     std::printf("%6d  %12.2f  %12.2f  %8.3f  %12.2f  %8.3f\n", block, direct, v64, v64 / direct, v32, v32 / direct);
+  }
+
+  std::printf("\nSilent input after %ld s of silence against the loud signal, ns per frame through process\n",
+              kLongSilenceFrames / 48000L);
+  std::printf("%6s  %12s  %12s  %8s  %12s  %12s  %8s\n", "block", "32 loud", "32 silent", "ratio", "64 loud",
+              "64 silent", "ratio");
+  for (int block : {512, 4096})
+  {
+    const double loud32 = ThroughVst3<float>(*module, block, totalFrames);
+    const double silent32 = ThroughVst3<float>(*module, block, totalFrames, true);
+    const double loud64 = ThroughVst3<double>(*module, block, totalFrames);
+    const double silent64 = ThroughVst3<double>(*module, block, totalFrames, true);
+    std::printf("%6d  %12.2f  %12.2f  %8.3f  %12.2f  %12.2f  %8.3f\n", block, loud32, silent32, silent32 / loud32,
+                loud64, silent64, silent64 / loud64);
   }
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "IPlugAAX.h"
+#include "FlushDenormals.h"
 #include "IGraphics.h"
 
 #include <cfloat>
@@ -277,6 +278,7 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBool
 void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* context)
 try
 {
+  ScopedFlushDenormals flush; // no subnormal arithmetic in the callback
   if (!context || !context->mNumSamples) return;
   const int nFrames = *context->mNumSamples;
   if (nFrames <= 0) return;

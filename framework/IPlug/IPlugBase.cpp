@@ -243,20 +243,24 @@ void IPlugBase::EnsureProcessingSetUp()
 void IPlugBase::EnsureBuffers(int nFrames)
 {
   if (nFrames <= mBufferFrames) return;
+  const size_t n = static_cast<size_t>(nFrames);
+  mSilence.assign(n, 0.0);
+  mSilence32.assign(n, 0.0f);
   for (int ch = 0; ch < kMaxChannels; ++ch)
   {
-    mInBuf[ch].assign(static_cast<size_t>(nFrames), 0.0);
-    mOutBuf[ch].assign(static_cast<size_t>(nFrames), 0.0);
+    mInBuf[ch].assign(n, 0.0);
+    mOutBuf[ch].assign(n, 0.0);
+    mOutBuf32[ch].assign(n, 0.0f);
   }
   mBufferFrames = nFrames;
 }
 
-void IPlugBase::ProcessBuffers(double* const* inputs, int nIn, double* const* outputs, int nOut, int nFrames,
-                               bool bypass)
+template <class T>
+void IPlugBase::ProcessHostBuffers(T* const* inputs, int nIn, T* const* outputs, int nOut, int nFrames, bool bypass)
 {
   if (nFrames <= 0) return;
   EnsureBuffers(nFrames); // allocates only for a block longer than announced
-  const size_t bytes = sizeof(double) * static_cast<size_t>(nFrames);
+  const size_t bytes = sizeof(T) * static_cast<size_t>(nFrames);
 
   if (bypass)
   {
@@ -275,59 +279,53 @@ void IPlugBase::ProcessBuffers(double* const* inputs, int nIn, double* const* ou
     return;
   }
 
-  double* in[kMaxChannels];
-  double* out[kMaxChannels];
+  const T* in[kMaxChannels];
+  T* out[kMaxChannels];
   for (int ch = 0; ch < kMaxChannels; ++ch)
   {
-    in[ch] = mInBuf[ch].data();
-    if (ch < nIn && inputs && inputs[ch])
-      std::memcpy(in[ch], inputs[ch], bytes);
-    else
-      std::memset(in[ch], 0, bytes);
-    out[ch] = (ch < nOut && outputs && outputs[ch]) ? outputs[ch] : mOutBuf[ch].data();
+    in[ch] = (ch < nIn && inputs && inputs[ch]) ? inputs[ch] : SilentInput(static_cast<T*>(nullptr));
+    out[ch] = (ch < nOut && outputs && outputs[ch]) ? outputs[ch] : SpareOutput(ch, static_cast<T*>(nullptr));
   }
-  ProcessDoubleReplacing(in, out, nFrames);
+  ProcessReplacing(in, out, nFrames);
+}
+
+void IPlugBase::ProcessBuffers(double* const* inputs, int nIn, double* const* outputs, int nOut, int nFrames,
+                               bool bypass)
+{
+  ProcessHostBuffers(inputs, nIn, outputs, nOut, nFrames, bypass);
 }
 
 void IPlugBase::ProcessBuffers(float* const* inputs, int nIn, float* const* outputs, int nOut, int nFrames,
                                bool bypass)
 {
-  if (nFrames <= 0) return;
-  EnsureBuffers(nFrames);
+  ProcessHostBuffers(inputs, nIn, outputs, nOut, nFrames, bypass);
+}
 
-  if (bypass)
+void IPlugBase::ProcessReplacing(const double* const* inputs, double* const* outputs, int nFrames)
+{
+  // The host's inputs stay intact while the plug-in works on its copies in place.
+  double* in[kMaxChannels];
+  double* out[kMaxChannels];
+  for (int ch = 0; ch < kMaxChannels; ++ch)
   {
-    for (int ch = 0; ch < nOut; ++ch)
-    {
-      if (!outputs || !outputs[ch]) continue;
-      if (ch < nIn && inputs && inputs[ch])
-      {
-        if (inputs[ch] != outputs[ch])
-          std::memmove(outputs[ch], inputs[ch], sizeof(float) * static_cast<size_t>(nFrames));
-      }
-      else
-      {
-        std::memset(outputs[ch], 0, sizeof(float) * static_cast<size_t>(nFrames));
-      }
-    }
-    return;
+    in[ch] = mInBuf[ch].data();
+    std::memcpy(in[ch], inputs[ch], sizeof(double) * static_cast<size_t>(nFrames));
+    out[ch] = outputs[ch];
   }
+  ProcessDoubleReplacing(in, out, nFrames);
+}
 
+void IPlugBase::ProcessReplacing(const float* const* inputs, float* const* outputs, int nFrames)
+{
   double* in[kMaxChannels];
   double* out[kMaxChannels];
   for (int ch = 0; ch < kMaxChannels; ++ch)
   {
     in[ch] = mInBuf[ch].data();
     out[ch] = mOutBuf[ch].data();
-    if (ch < nIn && inputs && inputs[ch])
-      for (int s = 0; s < nFrames; ++s) in[ch][s] = inputs[ch][s];
-    else
-      std::memset(in[ch], 0, sizeof(double) * static_cast<size_t>(nFrames));
+    for (int s = 0; s < nFrames; ++s) in[ch][s] = inputs[ch][s];
   }
   ProcessDoubleReplacing(in, out, nFrames);
-  for (int ch = 0; ch < nOut; ++ch)
-  {
-    if (!outputs || !outputs[ch]) continue;
+  for (int ch = 0; ch < kMaxChannels; ++ch)
     for (int s = 0; s < nFrames; ++s) outputs[ch][s] = static_cast<float>(out[ch][s]);
-  }
 }

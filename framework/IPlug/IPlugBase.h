@@ -54,6 +54,14 @@ public:
   virtual void OnParamChange(int /*paramIdx*/, ParamChangeSource /*source*/) {}
   // Default: copies inputs to outputs.
   virtual void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames);
+  // Processing straight on the host's buffers, 64 or 32 bit; every channel
+  // pointer is valid (missing inputs read silence, missing outputs go to the
+  // framework's spare buffers) and an output may be the same buffer as an
+  // input. An override reads each frame's inputs before writing that frame's
+  // outputs and never writes an input. Default: hands ProcessDoubleReplacing
+  // 64-bit copies of the inputs (and, for 32 bit, converts its outputs).
+  virtual void ProcessReplacing(const double* const* inputs, double* const* outputs, int nFrames);
+  virtual void ProcessReplacing(const float* const* inputs, float* const* outputs, int nFrames);
 
   // ---- Identity.
   const char* GetEffectName() const { return mEffectName.c_str(); }
@@ -156,10 +164,9 @@ public:
   void SetUpProcessing(double sampleRate, int maxBlockSize);
   // Before a block: the default set-up when processing was never set up.
   void EnsureProcessingSetUp();
-  // Hands the plug-in copies of the inputs (so the host's input buffers stay
-  // intact while the plug-in works on them in place) and the host's outputs,
-  // pointing unconnected channels at the framework's own buffers. With bypass
-  // on, copies inputs to outputs without calling the plug-in.
+  // Hands the plug-in (ProcessReplacing) the host's buffers, pointing missing
+  // channels at the framework's own buffers. With bypass on, copies inputs to
+  // outputs without calling the plug-in.
   void ProcessBuffers(double* const* inputs, int nIn, double* const* outputs, int nOut, int nFrames, bool bypass);
   void ProcessBuffers(float* const* inputs, int nIn, float* const* outputs, int nOut, int nFrames, bool bypass);
 
@@ -171,6 +178,12 @@ private:
 
   void ParseChannelIO(const char* channelIOStr);
   void EnsureBuffers(int nFrames);
+  template <class T>
+  void ProcessHostBuffers(T* const* inputs, int nIn, T* const* outputs, int nOut, int nFrames, bool bypass);
+  const double* SilentInput(double*) const { return mSilence.data(); }
+  const float* SilentInput(float*) const { return mSilence32.data(); }
+  double* SpareOutput(int ch, double*) { return mOutBuf[ch].data(); }
+  float* SpareOutput(int ch, float*) { return mOutBuf32[ch].data(); }
 
   std::string mEffectName, mProductName, mMfrName, mHostName;
   int mVersion, mUniqueID, mMfrID, mLatency, mScChans;
@@ -191,9 +204,13 @@ private:
 
   IGraphics* mGraphics = nullptr;
 
-  // Framework-owned channel buffers: input copies, outputs the host does not
-  // take, and 64-bit outputs for 32-bit processing.
+  // Framework-owned channel buffers: silence for missing inputs, outputs the
+  // host does not take (64 and 32 bit), and the default ProcessReplacing's
+  // 64-bit input copies.
   int mBufferFrames = 0;
+  std::vector<double> mSilence;
+  std::vector<float> mSilence32;
   std::vector<double> mInBuf[kMaxChannels];
   std::vector<double> mOutBuf[kMaxChannels];
+  std::vector<float> mOutBuf32[kMaxChannels];
 };

@@ -1,5 +1,6 @@
 #include "IPlugVST3.h"
 #include "HostBoundary.h"
+#include "FlushDenormals.h"
 #include "IGraphics.h"
 #include "IPlugVST3View.h"
 
@@ -354,6 +355,7 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes)
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 try
 {
+  ScopedFlushDenormals flush; // no subnormal arithmetic in the callback
   IMutexLock lock(this);
   EnsureProcessingSetUp();
 

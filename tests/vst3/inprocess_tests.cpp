@@ -3,9 +3,8 @@
 // edits and menus going to the host, the view's run loop, and a process call
 // that allocates nothing.
 
-#include "OrvaneLumetrim.h"
+#include "InProcessPlug.h"
 #include "IPlugVST3View.h"
-#include "TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -45,20 +44,8 @@ using namespace Steinberg::Vst;
 constexpr ParamID kBypass = 0x62707373;
 constexpr ParamID kPreset = 0x70727374;
 
-std::unique_ptr<olhost::PluginInstance> NewInstance()
-{
-  IPluginFactory* factory = GetPluginFactory();
-  std::string error;
-  auto plug = olhost::PluginInstance::Create(factory, 0, &error);
-  factory->release();
-  EXPECT_TRUE(plug) << error;
-  return plug;
-}
-
-OrvaneLumetrim* PlugOf(const olhost::PluginInstance& instance)
-{
-  return dynamic_cast<OrvaneLumetrim*>(instance.Processor());
-}
+using inprocess::NewInstance;
+using inprocess::PlugOf;
 
 TEST(InProcess, InitialisationBringsEverySmootherTargetToItsDefault)
 {

@@ -1,0 +1,237 @@
+#pragma once
+// The signal chain's stages in chain order, each doing exactly the chain's
+// arithmetic in the same order. A stage takes the signal in one of two forms:
+//   Stereo     one frame, left and right side by side in one Pair;
+//   TwoFrames  two consecutive frames, a Pair for each side (for the chain
+//              without a recursion, whose frames do not depend on each other).
+// Every operation acts on each element of a Pair alone, with IEEE results,
+// so both forms give the bits a sample-by-sample loop gives.
+#include "DspRecords.h"
+
+#include <cstdint>
+
+typedef double Pair __attribute__((vector_size(16)));
+typedef int64_t PairBits __attribute__((vector_size(16)));
+
+inline Pair Splat(double v) { return Pair{v, v}; }
+template <class Mask> inline Pair Select(Mask c, Pair a, Pair b) { return c ? a : b; } // per element
+inline Pair Magnitude(Pair v) { return (Pair)((PairBits)v & INT64_MAX); }         // clears the sign bits
+inline Pair Swap(Pair v) { return Pair{v[1], v[0]}; }
+
+struct Stereo
+{
+  Pair lr;
+};
+
+struct TwoFrames
+{
+  Pair l, r;
+};
+
+// ---- loading and storing, converting 32-bit samples on the way
+
+inline Stereo LoadStereo(const double* l, const double* r, int i) { return {Pair{l[i], r[i]}}; }
+inline Stereo LoadStereo(const float* l, const float* r, int i) { return {Pair{l[i], r[i]}}; }
+inline TwoFrames LoadTwoFrames(const double* l, const double* r, int i)
+{
+  return {Pair{l[i], l[i + 1]}, Pair{r[i], r[i + 1]}};
+}
+inline TwoFrames LoadTwoFrames(const float* l, const float* r, int i)
+{
+  return {Pair{l[i], l[i + 1]}, Pair{r[i], r[i + 1]}};
+}
+
+template <class T> inline void Store(T* l, T* r, int i, Stereo f)
+{
+  l[i] = static_cast<T>(f.lr[0]);
+  r[i] = static_cast<T>(f.lr[1]);
+}
+template <class T> inline void Store(T* l, T* r, int i, TwoFrames f)
+{
+  l[i] = static_cast<T>(f.l[0]);
+  l[i + 1] = static_cast<T>(f.l[1]);
+  r[i] = static_cast<T>(f.r[0]);
+  r[i + 1] = static_cast<T>(f.r[1]);
+}
+
+// What the chain's switches and smoothers decide for one block.
+struct BlockSettings
+{
+  int selector = 0;       // 0 LR, 1 L, 2 R, 3 RL
+  double polarityL = 1.0; // -1.0 reverses; multiplying by 1.0 changes nothing
+  double polarityR = 1.0;
+  double gain = 1.0;
+  double panL = 1.0, panR = 1.0;
+  double midScale = 1.0;  // 100 / width above 100 %
+  double sideScale = 1.0; // width / 100
+};
+
+// The DC blockers' and limiters' state and coefficients, left and right side
+// by side, for the length of one pass.
+struct StereoRecursions
+{
+  Pair dcIn, dcOut, b0, b1, a1;
+  Pair envelope, attack, release;
+
+  StereoRecursions(const DcBlocker* dc, const EnvelopeFollower* limiter)
+    : dcIn{dc[0].prevInput, dc[1].prevInput}, dcOut{dc[0].prevOutput, dc[1].prevOutput},
+      b0{dc[0].b0, dc[1].b0}, b1{dc[0].b1, dc[1].b1}, a1{dc[0].a1, dc[1].a1},
+      envelope{limiter[0].envelope, limiter[1].envelope}, attack{limiter[0].attack, limiter[1].attack},
+      release{limiter[0].release, limiter[1].release}
+  {
+  }
+
+  void StoreTo(DcBlocker* dc, EnvelopeFollower* limiter) const
+  {
+    for (int side = 0; side < 2; ++side)
+    {
+      dc[side].prevInput = dcIn[side];
+      dc[side].prevOutput = dcOut[side];
+      limiter[side].envelope = envelope[side];
+    }
+  }
+};
+
+// ---- the stages, in chain order
+
+// One-pole, one-zero high-pass (DcBlocker::Process on each side).
+inline Stereo DcBlock(Stereo f, StereoRecursions& r)
+{
+  const Pair x = f.lr + 1e-23;
+  const Pair y = (r.b0 * x + r.b1 * r.dcIn) + r.a1 * r.dcOut;
+  r.dcIn = x;
+  r.dcOut = y;
+  return {y};
+}
+
+inline Stereo Mute(Stereo) { return {Splat(0.0)}; }
+inline TwoFrames Mute(TwoFrames) { return {Splat(0.0), Splat(0.0)}; }
+
+inline Stereo SelectChannels(Stereo f, int selector)
+{
+  switch (selector)
+  {
+    case 1: return {Splat(f.lr[0])};
+    case 2: return {Splat(f.lr[1])};
+    case 3: return {Swap(f.lr)};
+    default: return f;
+  }
+}
+
+inline TwoFrames SelectChannels(TwoFrames f, int selector)
+{
+  switch (selector)
+  {
+    case 1: return {f.l, f.l};
+    case 2: return {f.r, f.r};
+    case 3: return {f.r, f.l};
+    default: return f;
+  }
+}
+
+inline Stereo Polarity(Stereo f, const BlockSettings& s) { return {f.lr * Pair{s.polarityL, s.polarityR}}; }
+inline TwoFrames Polarity(TwoFrames f, const BlockSettings& s) { return {f.l * s.polarityL, f.r * s.polarityR}; }
+
+inline Stereo Gain(Stereo f, const BlockSettings& s) { return {f.lr * s.gain}; }
+inline TwoFrames Gain(TwoFrames f, const BlockSettings& s) { return {f.l * s.gain, f.r * s.gain}; }
+
+// Linear pan, raising the far side.
+inline Stereo Pan(Stereo f, const BlockSettings& s) { return {f.lr * Pair{s.panL, s.panR}}; }
+inline TwoFrames Pan(TwoFrames f, const BlockSettings& s) { return {f.l * s.panL, f.r * s.panR}; }
+
+// Stereo width through mid and side: mid = (R + L) / 2, side = (L - R) / 2,
+// each scaled, then L = mid + side and R = mid - side.
+inline TwoFrames Width(TwoFrames f, const BlockSettings& s)
+{
+  const Pair mid = ((f.r + f.l) * 0.5) * s.midScale;
+  const Pair side = ((f.l - f.r) * 0.5) * s.sideScale;
+  return {mid + side, mid - side};
+}
+
+// The same with the sides in one Pair: the right element computes
+// L + R = R + L and R - L = -(L - R) exactly, so it holds mid and -side.
+inline Stereo Width(Stereo f, const BlockSettings& s)
+{
+  const Pair swapped = Swap(f.lr);
+  const Pair mid = ((swapped + f.lr) * 0.5) * s.midScale;
+  const Pair side = ((f.lr - swapped) * 0.5) * s.sideScale;
+  return {mid + side};
+}
+
+// Above 1 becomes 1, else below -1 becomes -1; a NaN passes. Two selects one
+// after the other (the second cannot change a 1), with no branch on the signal.
+inline Pair ClipSamples(Pair x)
+{
+  x = Select(Splat(1.0) < x, Splat(1.0), x);
+  return Select(Splat(-1.0) > x, Splat(-1.0), x);
+}
+
+inline Stereo Clip(Stereo f) { return {ClipSamples(f.lr)}; }
+inline TwoFrames Clip(TwoFrames f) { return {ClipSamples(f.l), ClipSamples(f.r)}; }
+
+// Each side's envelope steps on its sample (EnvelopeFollower::Process); a
+// side whose envelope exceeds 1 leaves divided by it.
+inline Stereo Limit(Stereo f, StereoRecursions& r)
+{
+  const Pair a = Magnitude(f.lr);
+  const Pair c = Select(a > r.envelope, r.attack, r.release);
+  r.envelope = (r.envelope - a) * c + a;
+  return {Select(r.envelope > Splat(1.0), f.lr / r.envelope, f.lr)};
+}
+
+// ---- block levels
+
+// A block's peak magnitudes and sums of squares per side, for the meters and
+// for the auto-gain detectors. The peak is a magnitude, so a block that
+// swings only below zero shows on the meters as loud as its mirror image,
+// not as silence.
+struct BlockLevels
+{
+  double peakL = 0.0, peakR = 0.0, sumL = 0.0, sumR = 0.0;
+};
+
+// Levels of Stereo frames: each side's sum in sample order, as the learned
+// gain needs it.
+struct StereoLevels
+{
+  Pair peak = Splat(0.0), sum = Splat(0.0);
+
+  void Add(Stereo f)
+  {
+    const Pair a = Magnitude(f.lr);
+    peak = Select(a > peak, a, peak);
+    sum = sum + f.lr * f.lr;
+  }
+
+  BlockLevels Result() const { return {peak[0], peak[1], sum[0], sum[1]}; }
+};
+
+// Levels of TwoFrames, then of the Stereo frames after them: each side's sum
+// in three parts (even frames, odd frames, the rest), enough for a display.
+struct TwoFrameLevels
+{
+  Pair peakL = Splat(0.0), peakR = Splat(0.0), sumL = Splat(0.0), sumR = Splat(0.0);
+
+  void Add(TwoFrames f)
+  {
+    const Pair aL = Magnitude(f.l);
+    const Pair aR = Magnitude(f.r);
+    peakL = Select(aL > peakL, aL, peakL);
+    peakR = Select(aR > peakR, aR, peakR);
+    sumL = sumL + f.l * f.l;
+    sumR = sumR + f.r * f.r;
+  }
+
+  BlockLevels Result(const StereoLevels& rest) const
+  {
+    BlockLevels b = rest.Result();
+    for (int k = 0; k < 2; ++k)
+    {
+      if (peakL[k] > b.peakL) b.peakL = peakL[k];
+      if (peakR[k] > b.peakR) b.peakR = peakR[k];
+    }
+    b.sumL = (sumL[0] + sumL[1]) + b.sumL;
+    b.sumR = (sumR[0] + sumR[1]) + b.sumR;
+    return b;
+  }
+};
