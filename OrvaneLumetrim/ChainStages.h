@@ -3,30 +3,52 @@
 // arithmetic in the same order. A stage takes the signal in one of two forms:
 //   Stereo     one frame, left and right side by side in one Pair;
 //   TwoFrames  two consecutive frames, a Pair for each side (for the chain
-//              without a recursion, whose frames do not depend on each other).
-// Every operation acts on each element of a Pair alone, with IEEE results,
-// so both forms give the bits a sample-by-sample loop gives.
+//              without a recursion, whose frames do not depend on each other);
+//   FourFrames the same with four frames, a Quad for each side (for
+//              processors with 256-bit vectors, in functions built for them).
+// Every operation acts on each element of a vector alone, with IEEE results,
+// so every form gives the bits a sample-by-sample loop gives.
 #include "DspRecords.h"
 
 #include <cstdint>
+#include <cstring>
+
+// The Quad forms are inlined only into the functions built for AVX; no
+// function passes a Quad across a call, so the ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 typedef double Pair __attribute__((vector_size(16)));
-typedef int64_t PairBits __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
+typedef float FloatQuad __attribute__((vector_size(16)));
 
-inline Pair Splat(double v) { return Pair{v, v}; }
-template <class Mask> inline Pair Select(Mask c, Pair a, Pair b) { return c ? a : b; } // per element
-inline Pair Magnitude(Pair v) { return (Pair)((PairBits)v & INT64_MAX); }         // clears the sign bits
+template <class V> inline V Fill(double v)
+{
+  V r;
+  for (unsigned k = 0; k < sizeof(V) / sizeof(double); ++k) r[k] = v;
+  return r;
+}
+inline Pair Splat(double v) { return Fill<Pair>(v); }
+template <class Mask, class V> inline V Select(Mask c, V a, V b) { return c ? a : b; } // per element
+template <class V> inline V Magnitude(V v)                                              // clears the sign bits
+{
+  using Bits = decltype(v < v);
+  return (V)((Bits)v & INT64_MAX);
+}
 inline Pair Swap(Pair v) { return Pair{v[1], v[0]}; }
+inline Pair Low(Quad v) { return Pair{v[0], v[1]}; }
+inline Pair High(Quad v) { return Pair{v[2], v[3]}; }
 
 struct Stereo
 {
   Pair lr;
 };
 
-struct TwoFrames
+template <class V> struct Frames
 {
-  Pair l, r;
+  V l, r;
 };
+using TwoFrames = Frames<Pair>;
+using FourFrames = Frames<Quad>;
 
 // ---- loading and storing, converting 32-bit samples on the way
 
@@ -41,6 +63,21 @@ inline TwoFrames LoadTwoFrames(const float* l, const float* r, int i)
   return {Pair{l[i], l[i + 1]}, Pair{r[i], r[i + 1]}};
 }
 
+inline FourFrames LoadFourFrames(const double* l, const double* r, int i)
+{
+  FourFrames f;
+  std::memcpy(&f.l, l + i, sizeof(Quad));
+  std::memcpy(&f.r, r + i, sizeof(Quad));
+  return f;
+}
+inline FourFrames LoadFourFrames(const float* l, const float* r, int i)
+{
+  FloatQuad fl, fr;
+  std::memcpy(&fl, l + i, sizeof(FloatQuad));
+  std::memcpy(&fr, r + i, sizeof(FloatQuad));
+  return {__builtin_convertvector(fl, Quad), __builtin_convertvector(fr, Quad)};
+}
+
 template <class T> inline void Store(T* l, T* r, int i, Stereo f)
 {
   l[i] = static_cast<T>(f.lr[0]);
@@ -52,6 +89,18 @@ template <class T> inline void Store(T* l, T* r, int i, TwoFrames f)
   l[i + 1] = static_cast<T>(f.l[1]);
   r[i] = static_cast<T>(f.r[0]);
   r[i + 1] = static_cast<T>(f.r[1]);
+}
+inline void Store(double* l, double* r, int i, FourFrames f)
+{
+  std::memcpy(l + i, &f.l, sizeof(Quad));
+  std::memcpy(r + i, &f.r, sizeof(Quad));
+}
+inline void Store(float* l, float* r, int i, FourFrames f)
+{
+  const FloatQuad fl = __builtin_convertvector(f.l, FloatQuad);
+  const FloatQuad fr = __builtin_convertvector(f.r, FloatQuad);
+  std::memcpy(l + i, &fl, sizeof(FloatQuad));
+  std::memcpy(r + i, &fr, sizeof(FloatQuad));
 }
 
 // What the chain's switches and smoothers decide for one block.
@@ -105,7 +154,7 @@ inline Stereo DcBlock(Stereo f, StereoRecursions& r)
 }
 
 inline Stereo Mute(Stereo) { return {Splat(0.0)}; }
-inline TwoFrames Mute(TwoFrames) { return {Splat(0.0), Splat(0.0)}; }
+template <class V> inline Frames<V> Mute(Frames<V>) { return {V{}, V{}}; }
 
 inline Stereo SelectChannels(Stereo f, int selector)
 {
@@ -118,7 +167,7 @@ inline Stereo SelectChannels(Stereo f, int selector)
   }
 }
 
-inline TwoFrames SelectChannels(TwoFrames f, int selector)
+template <class V> inline Frames<V> SelectChannels(Frames<V> f, int selector)
 {
   switch (selector)
   {
@@ -130,21 +179,21 @@ inline TwoFrames SelectChannels(TwoFrames f, int selector)
 }
 
 inline Stereo Polarity(Stereo f, const BlockSettings& s) { return {f.lr * Pair{s.polarityL, s.polarityR}}; }
-inline TwoFrames Polarity(TwoFrames f, const BlockSettings& s) { return {f.l * s.polarityL, f.r * s.polarityR}; }
+template <class V> inline Frames<V> Polarity(Frames<V> f, const BlockSettings& s) { return {f.l * s.polarityL, f.r * s.polarityR}; }
 
 inline Stereo Gain(Stereo f, const BlockSettings& s) { return {f.lr * s.gain}; }
-inline TwoFrames Gain(TwoFrames f, const BlockSettings& s) { return {f.l * s.gain, f.r * s.gain}; }
+template <class V> inline Frames<V> Gain(Frames<V> f, const BlockSettings& s) { return {f.l * s.gain, f.r * s.gain}; }
 
 // Linear pan, raising the far side.
 inline Stereo Pan(Stereo f, const BlockSettings& s) { return {f.lr * Pair{s.panL, s.panR}}; }
-inline TwoFrames Pan(TwoFrames f, const BlockSettings& s) { return {f.l * s.panL, f.r * s.panR}; }
+template <class V> inline Frames<V> Pan(Frames<V> f, const BlockSettings& s) { return {f.l * s.panL, f.r * s.panR}; }
 
 // Stereo width through mid and side: mid = (R + L) / 2, side = (L - R) / 2,
 // each scaled, then L = mid + side and R = mid - side.
-inline TwoFrames Width(TwoFrames f, const BlockSettings& s)
+template <class V> inline Frames<V> Width(Frames<V> f, const BlockSettings& s)
 {
-  const Pair mid = ((f.r + f.l) * 0.5) * s.midScale;
-  const Pair side = ((f.l - f.r) * 0.5) * s.sideScale;
+  const V mid = ((f.r + f.l) * 0.5) * s.midScale;
+  const V side = ((f.l - f.r) * 0.5) * s.sideScale;
   return {mid + side, mid - side};
 }
 
@@ -160,14 +209,14 @@ inline Stereo Width(Stereo f, const BlockSettings& s)
 
 // Above 1 becomes 1, else below -1 becomes -1; a NaN passes. Two selects one
 // after the other (the second cannot change a 1), with no branch on the signal.
-inline Pair ClipSamples(Pair x)
+template <class V> inline V ClipSamples(V x)
 {
-  x = Select(Splat(1.0) < x, Splat(1.0), x);
-  return Select(Splat(-1.0) > x, Splat(-1.0), x);
+  x = Select(Fill<V>(1.0) < x, Fill<V>(1.0), x);
+  return Select(Fill<V>(-1.0) > x, Fill<V>(-1.0), x);
 }
 
 inline Stereo Clip(Stereo f) { return {ClipSamples(f.lr)}; }
-inline TwoFrames Clip(TwoFrames f) { return {ClipSamples(f.l), ClipSamples(f.r)}; }
+template <class V> inline Frames<V> Clip(Frames<V> f) { return {ClipSamples(f.l), ClipSamples(f.r)}; }
 
 // Each side's envelope steps on its sample (EnvelopeFollower::Process); a
 // side whose envelope exceeds 1 leaves divided by it.
@@ -211,6 +260,7 @@ struct StereoLevels
 struct TwoFrameLevels
 {
   Pair peakL = Splat(0.0), peakR = Splat(0.0), sumL = Splat(0.0), sumR = Splat(0.0);
+  Quad peak4L = Quad{}, peak4R = Quad{}; // of the FourFrames
 
   void Add(TwoFrames f)
   {
@@ -222,13 +272,30 @@ struct TwoFrameLevels
     sumR = sumR + f.r * f.r;
   }
 
+  // Four frames as two pairs of frames, one after the other: the sums see
+  // the same additions in the same order.
+  void Add(FourFrames f)
+  {
+    const Quad sqL = f.l * f.l;
+    const Quad sqR = f.r * f.r;
+    const Quad aL = Magnitude(f.l);
+    const Quad aR = Magnitude(f.r);
+    peak4L = Select(aL > peak4L, aL, peak4L);
+    peak4R = Select(aR > peak4R, aR, peak4R);
+    sumL = (sumL + Low(sqL)) + High(sqL);
+    sumR = (sumR + Low(sqR)) + High(sqR);
+  }
+
   BlockLevels Result(const StereoLevels& rest) const
   {
     BlockLevels b = rest.Result();
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < 4; ++k)
     {
-      if (peakL[k] > b.peakL) b.peakL = peakL[k];
-      if (peakR[k] > b.peakR) b.peakR = peakR[k];
+      const double l = k < 2 ? peakL[k] : 0.0, r = k < 2 ? peakR[k] : 0.0;
+      if (l > b.peakL) b.peakL = l;
+      if (r > b.peakR) b.peakR = r;
+      if (peak4L[k] > b.peakL) b.peakL = peak4L[k];
+      if (peak4R[k] > b.peakR) b.peakR = peak4R[k];
     }
     b.sumL = (sumL[0] + sumL[1]) + b.sumL;
     b.sumR = (sumR[0] + sumR[1]) + b.sumR;

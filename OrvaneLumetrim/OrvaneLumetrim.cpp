@@ -6,8 +6,39 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+// The chain without a recursion four frames at a time needs 256-bit vectors:
+// those loops are built for AVX (without FMA: the arithmetic stays the
+// same) and chosen at run time on a processor that has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define OL_WIDE_CHAIN 1
+#define OL_WIDE_TARGET __attribute__((target("avx")))
+#else
+#define OL_WIDE_CHAIN 0
+#define OL_WIDE_TARGET
+#endif
+
+namespace {
+
+// Whether this processor runs the four-frame loops. OL_CHAIN_BASELINE=1 in
+// the environment keeps an instance on the two-frame loops, which every
+// x86-64 processor has, so that tests can compare the two.
+bool WideChainAvailable()
+{
+#if OL_WIDE_CHAIN
+  const char* baseline = std::getenv("OL_CHAIN_BASELINE");
+  if (baseline && std::strcmp(baseline, "1") == 0) return false;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+#else
+  return false;
+#endif
+}
+
+} // namespace
 
 OrvaneLumetrim::OrvaneLumetrim(IPlugInstanceInfo instanceInfo)
   : OrvaneLumetrimBase(instanceInfo, kNumParams, PLUG_CHANNEL_IO, 1, PLUG_NAME, "", PLUG_MFR, PLUG_VER,
@@ -36,6 +67,7 @@ OrvaneLumetrim::OrvaneLumetrim(IPlugInstanceInfo instanceInfo)
   mAutoGainActive = false;
 
   ReserveWorkBuffers(GetBlockSize());
+  mWideChain = WideChainAvailable();
 }
 
 OrvaneLumetrim::~OrvaneLumetrim() = default;
@@ -157,7 +189,8 @@ enum : unsigned
 };
 
 // DC blocker, mute, channel selector, polarity.
-template <unsigned kStages, class F> inline F FrontStages(F f, StereoRecursions& r, const BlockSettings& s)
+template <unsigned kStages, class F>
+inline __attribute__((always_inline)) F FrontStages(F f, StereoRecursions& r, const BlockSettings& s)
 {
   if constexpr ((kStages & kDcOn) != 0) f = DcBlock(f, r);
   if constexpr ((kStages & kMuteOn) != 0) f = Mute(f);
@@ -166,7 +199,8 @@ template <unsigned kStages, class F> inline F FrontStages(F f, StereoRecursions&
 }
 
 // Gain, pan, width, clip, limiter.
-template <unsigned kStages, class F> inline F BackStages(F f, StereoRecursions& r, const BlockSettings& s)
+template <unsigned kStages, class F>
+inline __attribute__((always_inline)) F BackStages(F f, StereoRecursions& r, const BlockSettings& s)
 {
   f = Gain(f, s);
   f = Pan(f, s);
@@ -176,22 +210,38 @@ template <unsigned kStages, class F> inline F BackStages(F f, StereoRecursions& 
   return f;
 }
 
+constexpr bool HasRecursion(unsigned stages)
+{
+  return (stages & (kDcOn | kLimitOn)) != 0;
+}
+
 // The passes work on local copies of the recursions' state, the settings and
 // the level sums, which stay in registers whatever the outputs alias.
 template <class TIn, class TOut> struct Pass
 {
-  // Every stage, input to output, and the meters' levels.
-  template <unsigned kStages>
-  static void Whole(const TIn* inL, const TIn* inR, TOut* outL, TOut* outR, int n, StereoRecursions& recursions,
-                    const BlockSettings& settings, BlockLevels& meters)
+  // Every stage, input to output, and the meters' levels; with kQuads, four
+  // frames at a time where no recursion runs.
+  template <unsigned kStages, bool kQuads>
+  static inline __attribute__((always_inline)) void WholeLoop(const TIn* inL, const TIn* inR, TOut* outL,
+                                                               TOut* outR, int n, StereoRecursions& recursions,
+                                                               const BlockSettings& settings, BlockLevels& meters)
   {
     StereoRecursions r = recursions;
     const BlockSettings s = settings;
     TwoFrameLevels pairs;
     StereoLevels rest;
     int i = 0;
-    if constexpr ((kStages & (kDcOn | kLimitOn)) == 0)
+    if constexpr (!HasRecursion(kStages))
     {
+      if constexpr (kQuads)
+      {
+        for (; i + 4 <= n; i += 4)
+        {
+          FourFrames f = BackStages<kStages>(FrontStages<kStages>(LoadFourFrames(inL, inR, i), r, s), r, s);
+          pairs.Add(f);
+          Store(outL, outR, i, f);
+        }
+      }
       // No recursion: two frames at a time.
       for (; i + 2 <= n; i += 2)
       {
@@ -208,6 +258,21 @@ template <class TIn, class TOut> struct Pass
     }
     recursions = r;
     meters = pairs.Result(rest);
+  }
+
+  template <unsigned kStages>
+  static void Whole(const TIn* inL, const TIn* inR, TOut* outL, TOut* outR, int n, StereoRecursions& recursions,
+                    const BlockSettings& settings, BlockLevels& meters)
+  {
+    WholeLoop<kStages, false>(inL, inR, outL, outR, n, recursions, settings, meters);
+  }
+
+  template <unsigned kStages>
+  OL_WIDE_TARGET static void WholeWide(const TIn* inL, const TIn* inR, TOut* outL, TOut* outR, int n,
+                                       StereoRecursions& recursions, const BlockSettings& settings,
+                                       BlockLevels& meters)
+  {
+    WholeLoop<kStages, OL_WIDE_CHAIN>(inL, inR, outL, outR, n, recursions, settings, meters);
   }
 
   // Up to polarity, into the work buffer, with the auto-gain detectors' levels.
@@ -259,6 +324,11 @@ template <class TIn, class TOut> struct Pass
     return {{&Whole<F>...}};
   }
   template <unsigned... F>
+  static constexpr std::array<WholeFn, sizeof...(F)> WideLoops(std::integer_sequence<unsigned, F...>)
+  {
+    return {{(HasRecursion(F) ? &Whole<F> : &WholeWide<F>)...}};
+  }
+  template <unsigned... F>
   static constexpr std::array<FrontFn, sizeof...(F)> FrontLoops(std::integer_sequence<unsigned, F...>)
   {
     return {{&Front<F>...}};
@@ -269,6 +339,7 @@ template <class TIn, class TOut> struct Pass
     return {{&Back<F>...}};
   }
   static constexpr auto kWhole = WholeLoops(std::make_integer_sequence<unsigned, kNumStageFlags>());
+  static constexpr auto kWholeWide = WideLoops(std::make_integer_sequence<unsigned, kNumStageFlags>());
   static constexpr auto kFront = FrontLoops(std::make_integer_sequence<unsigned, kNumStageFlags>());
   static constexpr auto kBack = BackLoops(std::make_integer_sequence<unsigned, kNumStageFlags>());
 };
@@ -382,7 +453,7 @@ void OrvaneLumetrim::ProcessChain(const TIn* const* inputs, TOut* const* outputs
   else
   {
     BackSettings(settings);
-    P::kWhole[stages](inL, inR, outputs[0], outputs[1], nFrames, r, settings, meters);
+    (mWideChain ? P::kWholeWide : P::kWhole)[stages](inL, inR, outputs[0], outputs[1], nFrames, r, settings, meters);
   }
   r.StoreTo(mDcBlocker, mLimiter);
 

@@ -95,6 +95,7 @@ private:
   IReadOutControl* mPeakReadOut = nullptr;
   IReadOutControl* mRmsReadOut = nullptr;
   bool mAutoGainActive = false;
+  bool mWideChain = false; // the four-frame loops, on processors with AVX
 
   // While auto gain learns, the block's frames between the two passes (left
   // and right side by side), sized for the host's largest block so that the

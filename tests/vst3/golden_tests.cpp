@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -140,6 +142,14 @@ std::vector<Case> Cases()
   Case infPlain{"infinite_sample_defaults", {}, {64}, 2048, 0.4};
   infPlain.infAt = 700;
   c.push_back(infPlain);
+  // The chain without a recursion four, two and one frames at a time, in
+  // blocks of every remainder, with a NaN, an infinity and a mute.
+  Case noRecursion{"no_recursion_odd_blocks", {{kClip, 1.0}, {kGain, GainN(7.0)}, {kPan, PanN(-25.0)},
+                   {kWidth, WidthN(140.0)}, {kPhaseR, 1.0}}, {1, 2, 3, 5, 6, 7, 64, 301, 512, 33}, 8192, 1.1};
+  noRecursion.nanAt = 1234;
+  noRecursion.infAt = 3001;
+  noRecursion.events = {{12, {kMute, 1.0}}, {14, {kMute, 0.0}}, {16, {kSelector, SelectorN(1)}}};
+  c.push_back(noRecursion);
   return c;
 }
 
@@ -268,13 +278,38 @@ std::vector<size_t> ProbeIndices(size_t count)
   return {count / 3, count / 3 + 1, count - 2, count - 1};
 }
 
-class GoldenChain : public ::testing::TestWithParam<Case>
+// The plug-in runs four-frame loops on processors with AVX and the
+// two-frame loops every x86-64 processor has elsewhere; instances created
+// while OL_CHAIN_BASELINE=1 is set take the latter. Each case runs on both.
+void ForceBaselineLoops(bool on)
+{
+#if defined(_WIN32)
+  _putenv_s("OL_CHAIN_BASELINE", on ? "1" : "");
+#else
+  if (on)
+    setenv("OL_CHAIN_BASELINE", "1", 1);
+  else
+    unsetenv("OL_CHAIN_BASELINE");
+#endif
+}
+
+struct Paths
+{
+  explicit Paths(bool baseline) { ForceBaselineLoops(baseline); }
+  ~Paths() { ForceBaselineLoops(false); }
+};
+
+class GoldenChain : public ::testing::TestWithParam<std::tuple<Case, bool>>
 {
 };
 
 TEST_P(GoldenChain, ReproducesTheRecordedOutput)
 {
-  const Case& c = GetParam();
+  const Case& c = std::get<0>(GetParam());
+  const bool baseline = std::get<1>(GetParam());
+  // Recorded from the baseline loops alone.
+  if (std::getenv("OL_GOLDEN_RECORD") && !baseline) GTEST_SKIP();
+  Paths paths(baseline);
   const std::vector<double> out64 = RunCase<double>(c);
   const std::vector<float> out32 = RunCase<float>(c);
   ASSERT_EQ(out64.size(), out32.size());
@@ -323,7 +358,10 @@ TEST_P(GoldenChain, ReproducesTheRecordedOutput)
   EXPECT_EQ(Hash(out32), golden->hash32) << "32-bit output differs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenChain, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenChain, ::testing::Combine(::testing::ValuesIn(Cases()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_baseline_loops" : "_wide_loops");
+                         });
 
 } // namespace
