@@ -380,8 +380,15 @@ BlockSettings OrvaneLumetrim::FrontSettings()
 // Gain, pan and width: each smoother takes its one step of the block.
 void OrvaneLumetrim::BackSettings(BlockSettings& s)
 {
+  // The exponential is the dearest step of a short block; the gain seldom
+  // moves, so it is computed again only when its value in dB does.
   const double d = mSmoother[kGainLevel].Next();
-  s.gain = std::exp(d * 0.1151292546497);
+  if (!(d == mGainFactorDb))
+  {
+    mGainFactor = std::exp(d * 0.1151292546497);
+    mGainFactorDb = d;
+  }
+  s.gain = mGainFactor;
 
   const double p = mSmoother[kPan].Next() / 100.0;
   if (p > 0.0)

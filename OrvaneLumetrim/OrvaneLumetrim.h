@@ -96,6 +96,8 @@ private:
   IReadOutControl* mRmsReadOut = nullptr;
   bool mAutoGainActive = false;
   bool mWideChain = false; // the four-frame loops, on processors with AVX
+  double mGainFactorDb = std::nan(""); // the gain stage's factor, for this value in dB
+  double mGainFactor = 1.0;
 
   // While auto gain learns, the block's frames between the two passes (left
   // and right side by side), sized for the host's largest block so that the
