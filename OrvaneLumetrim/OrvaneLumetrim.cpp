@@ -63,6 +63,7 @@ OrvaneLumetrim::OrvaneLumetrim(IPlugInstanceInfo instanceInfo)
   mLastBlockSize = 0;
   std::fill(std::begin(mHoldDb), std::end(mHoldDb), -100.0);
   std::fill(std::begin(mMaxDb), std::end(mMaxDb), -100.0);
+  std::fill(std::begin(mMeterDb), std::end(mMeterDb), AmpToDB(0.0)); // of envelopes at 0 (all bits clear)
   mHoldCounter = 0;
   mAutoGainActive = false;
 
@@ -529,6 +530,20 @@ double MeterValue(double dB)
 }
 } // namespace
 
+// A meter's level in dB. The logarithm is the dearest step of a short block;
+// a steady or silent meter keeps its envelope, and with it its level.
+double OrvaneLumetrim::MeterDb(int m, double envelope)
+{
+  uint64_t bits;
+  std::memcpy(&bits, &envelope, sizeof(bits));
+  if (bits != mMeterEnvelopeBits[m])
+  {
+    mMeterEnvelopeBits[m] = bits;
+    mMeterDb[m] = AmpToDB(envelope);
+  }
+  return mMeterDb[m];
+}
+
 void OrvaneLumetrim::UpdateMeterDisplay(int nFrames)
 {
   // Timed clearing of the hold markers, about every three seconds.
@@ -560,8 +575,8 @@ void OrvaneLumetrim::UpdateMeterDisplay(int nFrames)
   for (int pair = 0; pair < 2; ++pair)
   {
     const int l = pair * 2, r = l + 1;
-    const double dL = AmpToDB(followers[pair][0].envelope);
-    const double dR = AmpToDB(followers[pair][1].envelope);
+    const double dL = MeterDb(l, followers[pair][0].envelope);
+    const double dR = MeterDb(r, followers[pair][1].envelope);
     if (dL > mHoldDb[l]) mHoldDb[l] = dL;
     if (dR > mHoldDb[r]) mHoldDb[r] = dR;
     bool rose = false;

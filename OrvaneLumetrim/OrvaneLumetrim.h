@@ -75,6 +75,7 @@ private:
   void AutoGainStep(int nFrames, const BlockLevels& levels);
   void MeasureMeters(const BlockLevels& levels, int nFrames);
   void UpdateMeterDisplay(int nFrames);
+  double MeterDb(int m, double envelope);
   void ClearNonFiniteState();
   void ReserveWorkBuffers(int nFrames);
 
@@ -92,6 +93,8 @@ private:
   double mHoldDb[4] = {-100.0, -100.0, -100.0, -100.0};
   double mMaxDb[4] = {-100.0, -100.0, -100.0, -100.0};
   int mHoldCounter = 0;
+  uint64_t mMeterEnvelopeBits[4] = {0, 0, 0, 0}; // the meters' envelopes as last shown
+  double mMeterDb[4] = {};                        // and their levels in dB
   IReadOutControl* mPeakReadOut = nullptr;
   IReadOutControl* mRmsReadOut = nullptr;
   bool mAutoGainActive = false;
