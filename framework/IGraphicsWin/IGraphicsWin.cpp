@@ -554,6 +554,13 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
         default: break;
       }
       if (!key) return true; // printable keys arrive as WM_CHAR
+      if (key == kKeyEnter || key == kKeyEscape || key == kKeyBackspace)
+      {
+        // The character Windows made of this key belongs to the entry too,
+        // even once the key has closed it.
+        MSG pending;
+        PeekMessageW(&pending, hwnd, WM_CHAR, WM_CHAR, PM_REMOVE);
+      }
       OnKeyDown(key);
       AfterInput();
       return true;

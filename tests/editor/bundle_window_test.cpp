@@ -369,28 +369,6 @@ namespace {
 // VST 3 virtual key code of Return (VirtualKeyCodes).
 constexpr int16 kVstKeyReturn = 4;
 
-// Each perform lies inside a begin and an end of its own parameter, gestures
-// do not nest, and every gesture begun is ended.
-::testing::AssertionResult CompleteGestures(const std::vector<HandlerCall>& calls)
-{
-  long open = -1;
-  for (size_t i = 0; i < calls.size(); ++i)
-  {
-    const HandlerCall& c = calls[i];
-    const long id = static_cast<long>(c.id);
-    if (c.kind == HandlerCall::kBegin && open >= 0)
-      return ::testing::AssertionFailure() << "call " << i << ": begin " << id << " inside the gesture of " << open;
-    if (c.kind == HandlerCall::kPerform && open != id)
-      return ::testing::AssertionFailure() << "call " << i << ": perform " << id << " outside a gesture of its own";
-    if (c.kind == HandlerCall::kEnd && open != id)
-      return ::testing::AssertionFailure() << "call " << i << ": end " << id << " without its begin";
-    if (c.kind == HandlerCall::kBegin) open = id;
-    if (c.kind == HandlerCall::kEnd) open = -1;
-  }
-  if (open >= 0) return ::testing::AssertionFailure() << "the gesture of " << open << " is left open";
-  return ::testing::AssertionSuccess();
-}
-
 int CountCalls(const std::vector<HandlerCall>& calls, HandlerCall::Kind kind, Vst::ParamID id)
 {
   return static_cast<int>(
@@ -511,7 +489,7 @@ TEST_F(BundleEditorInHostsHands, KeysStayWithTheHostUnlessTheTextEntryTakesThem)
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[1].kind, HandlerCall::kPerform);
   EXPECT_DOUBLE_EQ(calls[1].value, (1.0 + 60.0) / 120.0);
-  EXPECT_TRUE(CompleteGestures(calls));
+  EXPECT_EQ(olhost::GestureFault(calls), "");
   // Closed again, the entry leaves the keys to the host.
   EXPECT_EQ(view->onKeyDown(' ', 0, 0), kResultFalse);
   EXPECT_EQ(view->onKeyUp(0, kVstKeyReturn, 0), kResultFalse);
@@ -537,7 +515,7 @@ TEST_F(BundleEditorInHostsHands, DoubleClickInsideTheOpenEntryKeepsTheTypedText)
   ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, Id("Gain Level"), 1));
   loop.Run(100); // anything else the clicks might still bring
   const auto calls = plugin->Handler().Calls();
-  EXPECT_TRUE(CompleteGestures(calls));
+  EXPECT_EQ(olhost::GestureFault(calls), "");
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[1].kind, HandlerCall::kPerform);
   EXPECT_DOUBLE_EQ(calls[1].value, (12.0 + 60.0) / 120.0);
@@ -562,7 +540,7 @@ TEST_F(BundleEditorInHostsHands, WheelWhileAPressIsHeldSendsNoEditOutsideItsGest
   ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, gain, 1));
   loop.Run(100);
   auto calls = plugin->Handler().Calls();
-  EXPECT_TRUE(CompleteGestures(calls));
+  EXPECT_EQ(olhost::GestureFault(calls), "");
   EXPECT_EQ(CountCalls(calls, HandlerCall::kPerform, pan), 0) << "the wheel is ignored while a press is held";
   EXPECT_EQ(CountCalls(calls, HandlerCall::kBegin, gain), 1);
 
@@ -571,7 +549,7 @@ TEST_F(BundleEditorInHostsHands, WheelWhileAPressIsHeldSendsNoEditOutsideItsGest
   XWheelUp(63, 341);
   ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, pan, 1));
   calls = plugin->Handler().Calls();
-  EXPECT_TRUE(CompleteGestures(calls));
+  EXPECT_EQ(olhost::GestureFault(calls), "");
   EXPECT_EQ(CountCalls(calls, HandlerCall::kPerform, pan), 1);
 }
 
@@ -587,7 +565,7 @@ TEST_F(BundleEditorInHostsHands, ClosingTheEditorMidDragEndsTheGesture)
 
   Remove(); // the host closes the editor while the knob is held
   auto calls = plugin->Handler().Calls();
-  EXPECT_TRUE(CompleteGestures(calls));
+  EXPECT_EQ(olhost::GestureFault(calls), "");
   EXPECT_EQ(CountCalls(calls, HandlerCall::kBegin, gain), 1);
   EXPECT_EQ(CountCalls(calls, HandlerCall::kEnd, gain), 1);
   XButton(1, false);
@@ -599,7 +577,7 @@ TEST_F(BundleEditorInHostsHands, ClosingTheEditorMidDragEndsTheGesture)
   XClick(116, 16);
   ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, Id("DC Block"), 1));
   calls = plugin->Handler().Calls();
-  EXPECT_TRUE(CompleteGestures(calls));
+  EXPECT_EQ(olhost::GestureFault(calls), "");
   EXPECT_EQ(CountCalls(calls, HandlerCall::kEnd, gain), 0);
 }
 
