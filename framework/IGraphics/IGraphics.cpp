@@ -652,6 +652,7 @@ void IGraphics::CloseEntry()
   MarkEntryDirty();
   if (mEntry.control) mEntry.control->Redraw();
   mEntry = TextEntry();
+  mEntryFromPress = false;
 }
 
 void IGraphics::CancelTextEntry()
