@@ -486,3 +486,155 @@ TEST(EditorWindowDpi, At144DpiInAProcessOfItsOwn)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the editor in a host's hands
+
+#include <functional>
+
+namespace {
+
+// The host window's keys, as its window procedure receives them.
+struct HostKeys
+{
+  static std::vector<std::pair<UINT, WPARAM>>& Seen()
+  {
+    static std::vector<std::pair<UINT, WPARAM>> seen;
+    return seen;
+  }
+  static WNDPROC& Previous()
+  {
+    static WNDPROC previous = nullptr;
+    return previous;
+  }
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+  {
+    if (msg == WM_KEYDOWN || msg == WM_CHAR) Seen().push_back({msg, wParam});
+    return CallWindowProcW(Previous(), hwnd, msg, wParam, lParam);
+  }
+  // Records the host window's keys while it lives.
+  explicit HostKeys(HWND host) : mHost(host)
+  {
+    Seen().clear();
+    Previous() = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostKeys::Proc)));
+  }
+  ~HostKeys() { SetWindowLongPtrW(mHost, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Previous())); }
+  static bool SawKeyDown(WPARAM vk)
+  {
+    for (const auto& k : Seen())
+      if (k.first == WM_KEYDOWN && k.second == vk) return true;
+    return false;
+  }
+
+private:
+  HWND mHost;
+};
+
+// Handles messages until done() holds, for at most 5 s.
+bool PumpUntil(const std::function<bool()>& done)
+{
+  const DWORD end = GetTickCount() + 5000;
+  while (!done())
+  {
+    if (static_cast<int>(end - GetTickCount()) <= 0) return false;
+    Pump(10);
+  }
+  return true;
+}
+
+int CountCalls(olhost::PluginInstance& plug, olhost::HandlerCall::Kind kind, Vst::ParamID id)
+{
+  int n = 0;
+  for (const auto& c : plug.Handler().Calls())
+    if (c.kind == kind && c.id == id) ++n;
+  return n;
+}
+
+void MouseButton(bool down)
+{
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
+// The pointer to a point of the editor (editor pixels).
+void PointerTo(HWND child, double scale, int x, int y)
+{
+  POINT p = {static_cast<int>(x * scale + 0.5), static_cast<int>(y * scale + 0.5)};
+  ClientToScreen(child, &p);
+  SetCursorPos(p.x, p.y);
+}
+
+} // namespace
+
+TEST_F(EditorWindowTest, KeysReachTheHostUnlessTheTextEntryHasThem)
+{
+  HostKeys keys(host);
+  SetFocus(host);
+  const WPARAM k = static_cast<WPARAM>(VkKeyScanA('k') & 0xFF);
+
+  // A click on a switch leaves the keyboard with the host.
+  ClickAt(child, scale, 126, 26);
+  ASSERT_EQ(plug->Normalized(0), 1.0);
+  EXPECT_NE(GetFocus(), child);
+  EXPECT_EQ(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
+  TypeKeys("k");
+  EXPECT_TRUE(HostKeys::SawKeyDown(k)) << "the host's shortcut key after a click on a switch";
+
+  // Given the focus by the host, the editor passes on what it does not use.
+  SetFocus(child);
+  Pump(30);
+  HostKeys::Seen().clear();
+  TypeKeys("k");
+  EXPECT_TRUE(HostKeys::SawKeyDown(k)) << "passed on to the host's window";
+
+  // The gain knob's text entry takes the focus and every key while open,
+  // and gives the focus back when it closes.
+  SetFocus(host);
+  Pump(600);
+  ClickAt(child, scale, 168, 269);
+  EXPECT_EQ(GetFocus(), child);
+  EXPECT_NE(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
+  HostKeys::Seen().clear();
+  TypeKeys("7\n");
+  EXPECT_NEAR(plug->Plain(7), 7.0, 1e-9);
+  EXPECT_TRUE(HostKeys::Seen().empty()) << "the host saw " << HostKeys::Seen().size() << " of the entry's keys";
+  EXPECT_EQ(GetFocus(), host);
+}
+
+TEST_F(EditorWindowTest, ClosingOrLosingTheMouseMidDragEndsTheGesture)
+{
+  const Vst::ParamID gain = 7;
+  for (const bool closing : {true, false})
+  {
+    SCOPED_TRACE(closing ? "the view closed" : "the capture taken");
+    Pump(600);
+    plug->Handler().ClearCalls();
+    PointerTo(child, scale, 140, 240);
+    Pump(30);
+    MouseButton(true);
+    ASSERT_TRUE(PumpUntil([&] { return CountCalls(*plug, olhost::HandlerCall::kPerform, gain) >= 1; }));
+    PointerTo(child, scale, 140, 220);
+    Pump(50);
+    if (closing)
+      view->removed();
+    else
+      SetCapture(host); // another window takes the mouse
+    Pump(30);
+    const auto calls = plug->Handler().Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    EXPECT_EQ(CountCalls(*plug, olhost::HandlerCall::kBegin, gain), 1);
+    EXPECT_EQ(CountCalls(*plug, olhost::HandlerCall::kEnd, gain), 1);
+    MouseButton(false);
+    Pump(50);
+    if (!closing) ReleaseCapture();
+    EXPECT_EQ(CountCalls(*plug, olhost::HandlerCall::kEnd, gain), 1) << "nothing more after the release";
+    if (closing)
+    {
+      ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+      child = GetWindow(host, GW_CHILD);
+      ASSERT_NE(child, nullptr);
+    }
+  }
+}
