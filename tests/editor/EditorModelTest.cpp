@@ -364,6 +364,11 @@ INSTANTIATE_TEST_SUITE_P(
     // Size 10: placement 4's right edge depends on the size alone, inside the knob.
     PlacementCase{4, 0, 10, {66, 27, 62, 41}, {0, 0, 62, 64}},
     // Outside 0..5: no text rectangle, the knob's own hit rectangle.
-    PlacementCase{6, 0, 12, {0, 0, 0, 0}, {0, 0, 64, 64}}, PlacementCase{-1, 0, 12, {0, 0, 0, 0}, {0, 0, 64, 64}}));
+    PlacementCase{6, 0, 12, {0, 0, 0, 0}, {0, 0, 64, 64}}, PlacementCase{-1, 0, 12, {0, 0, 0, 0}, {0, 0, 64, 64}}),
+  [](const ::testing::TestParamInfo<PlacementCase>& info) {
+    const PlacementCase& c = info.param;
+    return CaseName("placement " + std::to_string(c.placement) + " offset " + std::to_string(c.offset) + " size " +
+                    std::to_string(c.size));
+  });
 
 } // namespace

@@ -43,7 +43,9 @@ class BundleEditorWindow : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!HaveImages()) GTEST_SKIP() << "editor images not built in " << OL_IMAGE_DIR;
+    // A build without the images fails here (an instance without them is
+    // tested on its own): a skip would count as a pass.
+    ASSERT_TRUE(HaveImages()) << "editor images not built in " << OL_IMAGE_DIR;
     std::string error;
     module = olhost::Module::Load(OL_TEST_BUNDLE_DIR, &error);
     ASSERT_TRUE(module) << error;
