@@ -104,7 +104,7 @@ TEST(EditorHandOver, AudioParametersAndDrawingAtOnce)
     for (IReadOutControl* r : {plug->PeakReadOut(), plug->RmsReadOut()})
       if (!std::regex_match(r->TextCopy(), readout)) ++badTexts;
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (; clicks < kClicks && std::chrono::steady_clock::now() < deadline; ++clicks)
   {
     drawAndRead();
