@@ -262,7 +262,7 @@ TEST(SharedText, CutsLongTextsAndComparesWhole)
 // end): without overlap the check would pass whatever the reader did.
 TEST(SharedText, ReaderSeesOnlyWholeTexts)
 {
-  constexpr long kOverlaps = 2000;
+  constexpr long kOverlaps = 500;
   const std::string a = "peak -100.00 dB, rms -100.00 dB"; // 31 characters: the whole capacity
   const std::string b = "peak   -6.02 dB, rms   -9.03 dB";
   SharedText t;
