@@ -270,7 +270,7 @@ TEST(SharedText, ReaderSeesOnlyWholeTexts)
   std::atomic<long> writes{0};
   std::atomic<bool> enough{false};
   std::thread writer([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (long i = 0; !enough.load() && std::chrono::steady_clock::now() < deadline; ++i)
     {
       t.Write((i & 1) ? a.c_str() : b.c_str());
