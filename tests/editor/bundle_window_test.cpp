@@ -7,6 +7,7 @@
 
 #include "HostEditorWindow.h"
 #include "TestHost.h"
+#include "../RepeatingThread.h"
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, ...) clash with gtest's names.
@@ -43,7 +44,9 @@ class BundleEditorWindow : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!HaveImages()) GTEST_SKIP() << "editor images not built in " << OL_IMAGE_DIR;
+    // A build without the images fails here (an instance without them is
+    // tested on its own): a skip would count as a pass.
+    ASSERT_TRUE(HaveImages()) << "editor images not built in " << OL_IMAGE_DIR;
     std::string error;
     module = olhost::Module::Load(OL_TEST_BUNDLE_DIR, &error);
     ASSERT_TRUE(module) << error;
@@ -306,34 +309,30 @@ TEST_F(BundleEditorWindow, OpensAndClosesAgainWhileTheAudioThreadProcesses)
   ASSERT_TRUE(plugin->Start(48000, 256, Vst::kSample32));
   const int filesBefore = OpenFileCount();
 
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
+  {
     olhost::AudioBuffers<float> in(2, 256), out(2, 256);
     int n = 0;
-    while (!stop)
-    {
+    RepeatingThread audio([&] {
       for (auto& ch : in.data)
         for (int i = 0; i < 256; ++i)
           ch[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(0.05 * (n * 256 + i)));
       plugin->Process(in.Ptrs(), out.Ptrs(), 256);
       ++n;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+    });
 
-  for (int i = 0; i < 6; ++i)
-  {
-    SCOPED_TRACE(i);
-    ASSERT_TRUE(Attach());
-    EXPECT_NE(EditorWindow(), 0u);
-    loop.Run(60); // a couple of redraw ticks with the meters moving
-    EXPECT_EQ(loop.TimerCount(), 1u);
-    Remove();
-    EXPECT_TRUE(window->Children().empty());
-    EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
-  }
-  stop = true;
-  audio.join();
+    for (int i = 0; i < 6; ++i)
+    {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(Attach());
+      EXPECT_NE(EditorWindow(), 0u);
+      loop.Run(60); // a couple of redraw ticks with the meters moving
+      EXPECT_EQ(loop.TimerCount(), 1u);
+      Remove();
+      EXPECT_TRUE(window->Children().empty());
+      EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
+    }
+  } // the audio thread stopped and joined
   plugin->Stop();
   EXPECT_EQ(OpenFileCount(), filesBefore);
 
