@@ -1,6 +1,7 @@
 // The AAX adapter with the plug-in linked in: start-up, host parameters and
 // master bypass, the chunk requests, rendering and the editor object.
 #include "AAX_CEffectGUI_IPLUG.h"
+#include "DirectRender.h"
 #include "IGraphics.h"
 #include "IPlugAAX_Describe.h"
 #include "OrvaneLumetrim.h"
@@ -73,16 +74,7 @@ protected:
   {
     std::vector<std::vector<float>> inCopy = in;
     std::vector<std::vector<float>> out(in.size(), std::vector<float>(in[0].size(), 0.0f));
-    std::vector<float*> ip, op;
-    for (auto& c : inCopy) ip.push_back(c.data());
-    for (auto& c : out) op.push_back(c.data());
-    int32_t n = static_cast<int32_t>(in[0].size());
-    AAX_SIPlugRenderInfo ctx{};
-    ctx.mAudioInputs = ip.data();
-    ctx.mAudioOutputs = op.data();
-    ctx.mNumSamples = &n;
-    ctx.mTransport = &transport;
-    plug->RenderAudio(&ctx);
+    simaax::RenderBuffers(plug, inCopy, out, &transport);
     EXPECT_EQ(inCopy, in) << "the host's input buffers changed";
     return out;
   }

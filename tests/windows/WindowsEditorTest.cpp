@@ -599,18 +599,6 @@ private:
   HWND mHost;
 };
 
-// Handles messages until done() holds, for at most 5 s.
-bool PumpUntil(const std::function<bool()>& done)
-{
-  const DWORD end = GetTickCount() + 5000;
-  while (!done())
-  {
-    if (static_cast<int>(end - GetTickCount()) <= 0) return false;
-    Pump(10);
-  }
-  return true;
-}
-
 int CountCalls(olhost::PluginInstance& plug, olhost::HandlerCall::Kind kind, Vst::ParamID id)
 {
   int n = 0;
@@ -661,7 +649,7 @@ TEST_F(EditorWindowTest, KeysReachTheHostUnlessTheTextEntryHasThem)
   // The gain knob's text entry takes the focus and every key while open,
   // and gives the focus back when it closes.
   SetFocus(host);
-  Pump(600);
+  PassDoubleClickTime();
   ClickAt(child, scale, 168, 269);
   EXPECT_EQ(GetFocus(), child);
   EXPECT_NE(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
@@ -678,7 +666,7 @@ TEST_F(EditorWindowTest, ClosingOrLosingTheMouseMidDragEndsTheGesture)
   for (const bool closing : {true, false})
   {
     SCOPED_TRACE(closing ? "the view closed" : "the capture taken");
-    Pump(600);
+    PassDoubleClickTime();
     plug->Handler().ClearCalls();
     PointerTo(child, scale, 140, 240);
     Pump(30);
