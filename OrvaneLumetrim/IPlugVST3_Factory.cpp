@@ -77,7 +77,8 @@ FUnknown* createInstance(void* /*context*/)
 
 bool InitModule()
 {
-  // The editor's Windows window loads its images from this module.
+  // The framework's module handle: the Windows editor loads its images, the
+  // deliverable's "PNG" resources, through it.
   if (kPlatform == Platform::Windows) gHInstance = gModuleHandle;
   return true;
 }

@@ -24,6 +24,9 @@ void OrvaneLumetrim::BuildEditor()
   IGraphics* g = MakeGraphics(this, GUI_WIDTH, GUI_HEIGHT, 0);
 #if defined(OL_PLATFORM_MAC)
   static_cast<IGraphicsMac*>(g)->SetBundleID(kBundleID);
+#elif defined(OL_PLATFORM_WINDOWS)
+  // The images are resources of the deliverable whose handle InitModule stored.
+  static_cast<IGraphicsWin*>(g)->SetHInstance(gHInstance);
 #endif
   g->AttachBackground(BACKGROUND_ID, BACKGROUND_FN);
 

@@ -67,7 +67,7 @@ IBitmap IGraphics::LoadIBitmap(int id, const char* name, int nStates, bool frame
                                int fallbackFrameH)
 {
   if (nStates < 1) nStates = 1;
-  if (const DecodedImage* img = FindOrDecodeImage(id, name))
+  if (const DecodedImage* img = FindOrDecodeImage(id, name, ResourceModule()))
     return IBitmap(img->pixels.data(), id, img->w, img->h, nStates, framesAreHorizontal);
 
   // Stand-in: transparent frames of the size the caller expects.
@@ -452,6 +452,7 @@ void IGraphics::OnMouseDown(int wx, int wy, const IMouseMod& mod)
   int x, y;
   WindowToEditor(wx, wy, &x, &y);
   mMouseCapture = -1;
+  mEntryFromPress = false;
   if (mEntry.active)
   {
     if (mEntry.menu)
@@ -477,6 +478,7 @@ void IGraphics::OnMouseDown(int wx, int wy, const IMouseMod& mod)
   if (!c) return;
   IMouseMod m = mod;
   c->OnMouseDown(x, y, &m);
+  mEntryFromPress = TextEntryActive();
 }
 
 IControl* IGraphics::PressControl(int idx, int x, int y, int wx, int wy, const IMouseMod& mod)
@@ -501,6 +503,10 @@ void IGraphics::OnMouseDblClick(int wx, int wy, const IMouseMod& mod)
   const int idx = GetMouseControlIdx(x, y);
   if (mEntry.active)
   {
+    // Inside a field that was already open, a double click stays in the
+    // entry and keeps what was typed.
+    const bool inField = !mEntry.menu && mEntry.rect.Contains(x, y);
+    if (inField && !mEntryFromPress) return;
     // The first press of a double click on a knob's text opened the entry;
     // the double click itself belongs to that control.
     if (!mEntry.menu && idx >= 0 && mEntry.control == GetControl(idx))
@@ -546,8 +552,15 @@ void IGraphics::OnMouseDrag(int wx, int wy, const IMouseMod& mod)
   c->OnMouseDrag(x, y, dX, dY, &m);
 }
 
+void IGraphics::OnMouseCaptureLost()
+{
+  mMouseCapture = -1;
+  EndGesture();
+}
+
 void IGraphics::OnMouseWheel(int wx, int wy, const IMouseMod& mod, int d)
 {
+  if (mMouseCapture >= 0) return; // a press is held: its gesture stays its own
   if (mEntry.active)
   {
     CancelTextEntry();
@@ -558,13 +571,11 @@ void IGraphics::OnMouseWheel(int wx, int wy, const IMouseMod& mod, int d)
   const int idx = GetMouseControlIdx(x, y);
   IControl* c = GetControl(idx);
   if (!c) return;
-  // A wheel turn is a complete edit of its own; inside a press's gesture it
-  // joins that one.
-  const bool ownGesture = mGestureParam < 0;
-  if (ownGesture) BeginGesture(c->ParamIdx());
+  // A wheel turn is a complete edit of its own.
+  BeginGesture(c->ParamIdx());
   IMouseMod m = mod;
   c->OnMouseWheel(x, y, &m, d);
-  if (ownGesture) EndGesture();
+  EndGesture();
 }
 
 // ---------------------------------------------------------------- text entry
@@ -641,6 +652,7 @@ void IGraphics::CloseEntry()
   MarkEntryDirty();
   if (mEntry.control) mEntry.control->Redraw();
   mEntry = TextEntry();
+  mEntryFromPress = false;
 }
 
 void IGraphics::CancelTextEntry()
@@ -697,6 +709,7 @@ bool IGraphics::EntryAccepts(char c) const
 bool IGraphics::OnKeyDown(int key)
 {
   if (!mEntry.active) return false;
+  mEntryFromPress = false;
   TextEntry& e = mEntry;
   if (e.menu)
   {

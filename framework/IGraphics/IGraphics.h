@@ -119,8 +119,14 @@ public:
   void OnMouseUp(int x, int y, const IMouseMod& mod);
   void OnMouseDrag(int x, int y, const IMouseMod& mod);
   void OnMouseDblClick(int x, int y, const IMouseMod& mod);
+  // Ignored while a press is held: an edit is never sent inside another
+  // control's gesture.
   void OnMouseWheel(int x, int y, const IMouseMod& mod, int d);
-  // True when the key was taken (by the text entry or menu).
+  // The press in progress ends without a release (the window closes, or the
+  // mouse capture went elsewhere): the host's gesture is ended.
+  void OnMouseCaptureLost();
+  // True when the key was taken (by the text entry or menu); every other key
+  // is left to the host.
   bool OnKeyDown(int key);
   // The editor lost the keyboard: an open text entry commits.
   void OnFocusLost();
@@ -155,6 +161,9 @@ public:
 protected:
   // Called by the platform window while it opens: everything is drawn anew.
   void PrepareForWindow();
+  // The module handle the platform reads the image resources through (null
+  // where images are files).
+  virtual void* ResourceModule() const { return nullptr; }
 
 private:
   struct MenuItem
@@ -211,6 +220,9 @@ private:
   int mMouseCapture = -1;
   int mMouseX = 0, mMouseY = 0;
   int mGestureParam = -1;
+  // The open text entry was opened by the latest press and nothing has been
+  // typed since: a double click completing that press belongs to the control.
+  bool mEntryFromPress = false;
 
   TextEntry mEntry;
   IRECT mEntryDirty;

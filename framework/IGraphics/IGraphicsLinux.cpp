@@ -170,6 +170,9 @@ bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
   mImpl->display = d;
   mImpl->window = win;
   mImpl->surface = cairo_xlib_surface_create(d, win, DefaultVisual(d, screen), w, h);
+  // The window holds the host's run loop until it has unregistered from it,
+  // whenever the view lets go of its own reference.
+  runLoop->addRef();
   mImpl->runLoop = runLoop;
   mImpl->handler = new RunLoopHandler(this);
   mImpl->exposed = IRECT();
@@ -190,6 +193,9 @@ void IGraphicsLinux::CloseWindow()
 {
   if (!WindowIsOpen()) return;
   CancelTextEntry();
+  // A press still held ends here: no release will come.
+  mImpl->buttonDown = false;
+  OnMouseCaptureLost();
   if (mImpl->runLoop && mImpl->handler)
   {
     mImpl->runLoop->unregisterEventHandler(mImpl->handler);
@@ -200,6 +206,7 @@ void IGraphicsLinux::CloseWindow()
     mImpl->handler->Detach();
     mImpl->handler->release();
   }
+  if (mImpl->runLoop) mImpl->runLoop->release();
   mImpl->handler = nullptr;
   mImpl->runLoop = nullptr;
   if (mImpl->surface) cairo_surface_destroy(mImpl->surface);

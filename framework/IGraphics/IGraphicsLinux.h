@@ -14,7 +14,8 @@ public:
   ~IGraphicsLinux() override;
 
   // parent: the host's X11 window id; platformContext: the host's
-  // Steinberg::Linux::IRunLoop*. Fails without either.
+  // Steinberg::Linux::IRunLoop*, of which the window keeps a reference until
+  // it has unregistered from it on closing. Fails without either.
   bool OpenWindow(void* parent, void* platformContext) override;
   void CloseWindow() override;
   bool WindowIsOpen() const override;

@@ -19,6 +19,9 @@ public:
   // The larger of the screen's horizontal and vertical DPI over 96 (1 where
   // the screen cannot be asked).
   static double GetSystemGUIScaleRatio();
+  // The deliverable's module handle: the editor loads its "PNG" resources
+  // through it and registers its window class with it. Set right after
+  // creation, before any image is loaded.
   void SetHInstance(void* hinstance) { mHInstance = hinstance; }
   void* GetHInstance() const { return mHInstance; }
 
@@ -31,13 +34,27 @@ public:
   // The window procedure's handling; false leaves the message to Windows.
   bool HandleMessage(void* hwnd, unsigned msg, uintptr_t wParam, intptr_t lParam, intptr_t* result);
 
+protected:
+  void* ResourceModule() const override { return mHInstance; }
+
 private:
   struct Impl;
   void Stretch(const IRECT& area);
   void PaintWindow();
+  // Takes the keyboard focus while the text entry or menu is open and hands
+  // it back when they close.
+  void SyncFocus();
+  void AfterInput();
+  // A key the editor has no use for goes to the host's window.
+  bool PassKeyToHost(unsigned msg, uintptr_t wParam, intptr_t lParam, intptr_t* result);
   void* mHInstance = nullptr;
   Impl* mImpl;
 };
+
+// The framework's module instance handle on Windows: the module entry hook
+// (InitModule) stores the deliverable's handle here, and the editor creation
+// hands it to the Windows editor. Null elsewhere.
+extern void* gHInstance;
 
 #if defined(_WIN32)
 // The editor's font on Windows (framework/IGraphicsWin): the face GDI picks

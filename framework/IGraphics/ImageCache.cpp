@@ -67,7 +67,7 @@ int ImageDecodeCount()
   return gDecodeCount.load();
 }
 
-const DecodedImage* FindOrDecodeImage(int id, const char* name)
+const DecodedImage* FindOrDecodeImage(int id, const char* name, void* module)
 {
   std::lock_guard<std::mutex> lock(CacheLock());
   auto it = Cache().find(id);
@@ -75,7 +75,7 @@ const DecodedImage* FindOrDecodeImage(int id, const char* name)
 
   std::vector<unsigned char> bytes;
   if (!name) name = "";
-  const bool found = ReadModuleImageBytes(id, name, bytes) ||
+  const bool found = ReadModuleImageBytes(id, name, module, bytes) ||
                      (!SearchPath().empty() && ReadFileBytes(SearchPath() + "/" + ImageBaseName(name), bytes));
   if (!found) return nullptr;
   auto img = std::make_unique<DecodedImage>();
@@ -90,7 +90,7 @@ const DecodedImage* FindOrDecodeImage(int id, const char* name)
 // The Windows loader ("PNG" resources by ID through the module handle) lives
 // with the Windows window in framework/IGraphicsWin.
 #else
-bool ReadModuleImageBytes(int, const char* name, std::vector<unsigned char>& out)
+bool ReadModuleImageBytes(int, const char* name, void*, std::vector<unsigned char>& out)
 {
   const char* base = ImageBaseName(name);
   // The module's own bundle: <bundle>/Contents/<arch>/<module>.so ->

@@ -14,16 +14,17 @@ struct DecodedImage
 
 // The cached image of id, decoding it on first use; null when it cannot be
 // found or decoded (nothing is cached then, so a later call tries again).
-const DecodedImage* FindOrDecodeImage(int id, const char* name);
+// module: the module handle the editor was given (Windows), else null.
+const DecodedImage* FindOrDecodeImage(int id, const char* name, void* module = nullptr);
 void SetImageSearchPath(const char* path);
 int ImageDecodeCount();
 
 // Platform part: the encoded bytes of image id / name from the module itself.
 // Linux and macOS builds made here read Contents/Resources/<basename> of the
 // bundle holding this module; the Windows deliverable reads its "PNG"
-// resources by ID through the module handle. When this fails, the cache
-// tries <search path>/<basename>.
-bool ReadModuleImageBytes(int id, const char* name, std::vector<unsigned char>& out);
+// resources by ID through the module handle it is given. When this fails,
+// the cache tries <search path>/<basename>.
+bool ReadModuleImageBytes(int id, const char* name, void* module, std::vector<unsigned char>& out);
 
 // Helpers for the platform parts.
 const char* ImageBaseName(const char* name); // after the last '/' or '\\'

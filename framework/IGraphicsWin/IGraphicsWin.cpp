@@ -1,8 +1,11 @@
 // The editor's Windows window (IGraphicsWin): a Win32 child window of the
 // host's HWND that shows the editor's picture stretched by the screen's DPI
 // scale, redraws dirty controls on a timer (30 a second by default), and
-// hands mouse, wheel and key events to the editor in window pixels. Also the
-// Windows part of the image loader: "PNG" resources by ID from the module.
+// hands mouse, wheel and key events to the editor in window pixels. It takes
+// the keyboard focus only while its text entry or pop-up menu is open and
+// passes every key it does not use on to the host's window. Also the Windows
+// part of the image loader: "PNG" resources by ID through the module handle
+// that the module's entry hook stored (gHInstance).
 //
 // Other builds of the Windows flavour (the in-process tests on Linux) get the
 // same class without a window: scale 1, OpenWindow fails.
@@ -28,18 +31,11 @@
 #include <mutex>
 #endif
 
+void* gHInstance = nullptr;
+
 #if defined(_WIN32)
 
 namespace {
-
-// The module (DLL or program) that holds this code and its resources.
-HINSTANCE ThisModule()
-{
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
 
 // True when the name's extension after its last dot is "png", in any case.
 bool HasPngExtension(const char* name)
@@ -243,6 +239,10 @@ struct IGraphicsWin::Impl
   cairo_surface_t* backBuffer = nullptr;
   bool captured = false;
   bool ownPaint = false;
+  // The focus was taken for the text entry or menu; it goes back to
+  // focusBefore (the host's window that had it) when they close.
+  bool tookFocus = false;
+  HWND focusBefore = nullptr;
 };
 
 namespace {
@@ -271,7 +271,7 @@ LRESULT CALLBACK EditorWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 } // namespace
 
 IGraphicsWin::IGraphicsWin(IPlugBase* plug, int width, int height, int frameRate)
-  : IGraphics(plug, width, height, frameRate), mHInstance(ThisModule()), mImpl(new Impl)
+  : IGraphics(plug, width, height, frameRate), mImpl(new Impl)
 {
   SetScale(GetSystemGUIScaleRatio());
 }
@@ -309,8 +309,9 @@ bool IGraphicsWin::OpenWindow(void* parent, void* /*platformContext*/)
   HWND parentWnd = static_cast<HWND>(parent);
   if (!parentWnd || !IsWindow(parentWnd)) return false;
 
-  HINSTANCE module = static_cast<HINSTANCE>(mHInstance ? mHInstance : ThisModule());
-  if (!RegisterEditorClass(module)) return false;
+  // The window class belongs to the module that holds the window procedure.
+  HINSTANCE module = static_cast<HINSTANCE>(mHInstance);
+  if (!module || !RegisterEditorClass(module)) return false;
 
   const int w = WindowWidth(), h = WindowHeight();
   mImpl->module = module;
@@ -326,6 +327,8 @@ bool IGraphicsWin::OpenWindow(void* parent, void* /*platformContext*/)
   }
   mImpl->hwnd = hwnd;
   mImpl->captured = false;
+  mImpl->tookFocus = false;
+  mImpl->focusBefore = nullptr;
 
   // Everything is drawn at once with the values the controls hold now.
   PrepareForWindow();
@@ -343,7 +346,14 @@ void IGraphicsWin::CloseWindow()
   CancelTextEntry();
   HWND hwnd = mImpl->hwnd;
   KillTimer(hwnd, kRedrawTimer);
-  if (mImpl->captured) ReleaseCapture();
+  // A press still held ends here: no release will come.
+  if (mImpl->captured)
+  {
+    mImpl->captured = false;
+    ReleaseCapture();
+  }
+  OnMouseCaptureLost();
+  SyncFocus();
   // No more messages reach this editor, even those DestroyWindow sends.
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   DestroyWindow(hwnd);
@@ -387,6 +397,34 @@ void IGraphicsWin::OnTimer()
 {
   IRECT painted;
   if (PaintDirty(&painted)) Stretch(painted);
+}
+
+void IGraphicsWin::SyncFocus()
+{
+  HWND hwnd = mImpl->hwnd;
+  const bool entryOpen = hwnd && (TextEntryActive() || MenuActive());
+  if (entryOpen && !mImpl->tookFocus)
+  {
+    mImpl->tookFocus = true;
+    mImpl->focusBefore = GetFocus() == hwnd ? nullptr : SetFocus(hwnd);
+  }
+  else if (!entryOpen && mImpl->tookFocus)
+  {
+    mImpl->tookFocus = false;
+    HWND back = mImpl->focusBefore;
+    mImpl->focusBefore = nullptr;
+    // Still holding the focus: hand it back to where it was, or to the host's window.
+    if (hwnd && GetFocus() == hwnd)
+      SetFocus(back && IsWindow(back) ? back : GetParent(hwnd));
+  }
+}
+
+// An input event handled: the picture answers at once rather than at the next
+// tick, and the focus follows the text entry.
+void IGraphicsWin::AfterInput()
+{
+  OnTimer();
+  SyncFocus();
 }
 
 void IGraphicsWin::PaintWindow()
@@ -434,26 +472,27 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       *result = 1; // the whole window is painted from the back buffer
       return true;
     case WM_GETDLGCODE:
-      *result = DLGC_WANTALLKEYS | DLGC_WANTCHARS; // keys reach the text entry inside host dialogs
+      // Inside host dialogs, every key reaches an open text entry or menu;
+      // otherwise the dialog keeps its keys.
+      if (!TextEntryActive() && !MenuActive()) return false;
+      *result = DLGC_WANTALLKEYS | DLGC_WANTCHARS;
       return true;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     {
-      SetFocus(hwnd);
       SetCapture(hwnd);
       mImpl->captured = true;
       OnMouseDown(x, y, ModFromWParam(wParam, msg == WM_LBUTTONDOWN, msg == WM_RBUTTONDOWN));
-      OnTimer(); // answer the press at once rather than at the next tick
+      AfterInput();
       return true;
     }
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     {
-      SetFocus(hwnd);
       SetCapture(hwnd);
       mImpl->captured = true;
       OnMouseDblClick(x, y, ModFromWParam(wParam, msg == WM_LBUTTONDBLCLK, msg == WM_RBUTTONDBLCLK));
-      OnTimer();
+      AfterInput();
       return true;
     }
     case WM_MOUSEMOVE:
@@ -470,11 +509,18 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
         mImpl->captured = false;
         ReleaseCapture();
         OnMouseUp(x, y, ModFromWParam(wParam, msg == WM_LBUTTONUP, msg == WM_RBUTTONUP));
-        OnTimer();
+        AfterInput();
       }
       return true;
     case WM_CAPTURECHANGED:
-      mImpl->captured = false;
+      // Another window took the mouse while a press was held: the press ends
+      // with its gesture, as no release will reach this window.
+      if (mImpl->captured)
+      {
+        mImpl->captured = false;
+        OnMouseCaptureLost();
+        OnTimer();
+      }
       return true;
     case WM_MOUSEWHEEL:
     {
@@ -485,12 +531,13 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       if (notches != 0)
       {
         OnMouseWheel(p.x, p.y, ModFromWParam(GET_KEYSTATE_WPARAM(wParam), false, false), notches);
-        OnTimer();
+        AfterInput();
       }
       return true;
     }
     case WM_KEYDOWN:
     {
+      if (!TextEntryActive() && !MenuActive()) return PassKeyToHost(msg, wParam, lParam, result);
       int key = 0;
       switch (wParam)
       {
@@ -506,20 +553,33 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
         case VK_END: key = kKeyEnd; break;
         default: break;
       }
-      if (!key) return false; // printable keys arrive as WM_CHAR
-      const bool taken = OnKeyDown(key);
-      OnTimer();
-      return taken;
+      if (!key) return true; // printable keys arrive as WM_CHAR
+      if (key == kKeyEnter || key == kKeyEscape || key == kKeyBackspace)
+      {
+        // The character Windows made of this key belongs to the entry too,
+        // even once the key has closed it.
+        MSG pending;
+        PeekMessageW(&pending, hwnd, WM_CHAR, WM_CHAR, PM_REMOVE);
+      }
+      OnKeyDown(key);
+      AfterInput();
+      return true;
     }
     case WM_CHAR:
+      if (!TextEntryActive() && !MenuActive()) return PassKeyToHost(msg, wParam, lParam, result);
       // Control characters (Enter, Esc, Backspace) came with WM_KEYDOWN.
       if (wParam >= 32 && wParam < 127)
       {
         OnKeyDown(static_cast<int>(wParam));
-        OnTimer();
-        return true;
+        AfterInput();
       }
-      return false;
+      return true;
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      if (!TextEntryActive() && !MenuActive()) return PassKeyToHost(msg, wParam, lParam, result);
+      return msg == WM_KEYUP; // the entry's own key releases; system keys stay with Windows
     case WM_NCDESTROY:
       // Destroyed with its parent before the view was closed: forget the
       // handle, so that a later close cannot reach a window of someone else.
@@ -532,6 +592,9 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       mImpl->module = nullptr;
       return false;
     case WM_KILLFOCUS:
+      // The focus went elsewhere by itself: nothing to hand back.
+      mImpl->tookFocus = false;
+      mImpl->focusBefore = nullptr;
       OnFocusLost();
       OnTimer();
       return true;
@@ -540,10 +603,18 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
   }
 }
 
-bool ReadModuleImageBytes(int id, const char* name, std::vector<unsigned char>& out)
+bool IGraphicsWin::PassKeyToHost(unsigned msg, uintptr_t wParam, intptr_t lParam, intptr_t* result)
+{
+  HWND parent = GetParent(mImpl->hwnd);
+  if (!parent) return false;
+  *result = SendMessageW(parent, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  return true;
+}
+
+bool ReadModuleImageBytes(int id, const char* name, void* module, std::vector<unsigned char>& out)
 {
   // The deliverable carries its images as "PNG" resources by ID.
-  return HasPngExtension(name) && ReadResource(ThisModule(), id, out);
+  return HasPngExtension(name) && ReadResource(static_cast<HINSTANCE>(module), id, out);
 }
 
 #else // !_WIN32: the Windows flavour built for in-process tests elsewhere.

@@ -511,8 +511,10 @@ ParamValue PLUGIN_API IPlugVST3::getParamNormalized(ParamID id)
 
 tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 {
-  // Stores the value only (no lock, no OnParamChange): the plug-in follows
-  // when the host sends the change through processing or a state.
+  // Stores the value (no lock, no OnParamChange): the plug-in follows when
+  // the host sends the change through processing or a state. The editor's
+  // controls take it at once, lock-free as from processing, so that an open
+  // editor draws it at its next tick and one opened later shows it.
   if (std::isnan(value)) return kResultFalse;
   value = Clamp01(value);
   if (id == kBypassParamID)
@@ -528,6 +530,7 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
   if (!param) return kInvalidArgument;
   param->SetNormalized(value);
+  if (IGraphics* gui = GetGUI()) gui->SetParameterFromPlug(static_cast<int>(id), param->GetNormalized(), true);
   return kResultTrue;
 }
 

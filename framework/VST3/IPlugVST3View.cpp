@@ -92,6 +92,58 @@ tresult PLUGIN_API IPlugVST3View::setFrame(IPlugFrame* frame)
   return kResultTrue;
 }
 
+namespace {
+// The VST 3 virtual key codes (VirtualKeyCodes) the text entry uses.
+enum : int16
+{
+  kVstKeyBack = 1,
+  kVstKeyReturn = 4,
+  kVstKeyEscape = 6,
+  kVstKeyEnd = 9,
+  kVstKeyHome = 10,
+  kVstKeyLeft = 11,
+  kVstKeyUp = 12,
+  kVstKeyRight = 13,
+  kVstKeyDown = 14,
+  kVstKeyEnter = 19,
+  kVstKeyDelete = 22,
+};
+} // namespace
+
+int IPlugVST3View::EntryKey(char16 key, int16 keyCode) const
+{
+  IGraphics* gui = mPlug->GetGUI();
+  if (!gui || !(gui->TextEntryActive() || gui->MenuActive())) return 0;
+  switch (keyCode)
+  {
+    case kVstKeyBack: return IGraphics::kKeyBackspace;
+    case kVstKeyReturn:
+    case kVstKeyEnter: return IGraphics::kKeyEnter;
+    case kVstKeyEscape: return IGraphics::kKeyEscape;
+    case kVstKeyEnd: return IGraphics::kKeyEnd;
+    case kVstKeyHome: return IGraphics::kKeyHome;
+    case kVstKeyLeft: return IGraphics::kKeyLeft;
+    case kVstKeyUp: return IGraphics::kKeyUp;
+    case kVstKeyRight: return IGraphics::kKeyRight;
+    case kVstKeyDown: return IGraphics::kKeyDown;
+    case kVstKeyDelete: return IGraphics::kKeyDelete;
+    default: break;
+  }
+  return (key >= 32 && key < 127) ? static_cast<int>(key) : 0;
+}
+
+tresult PLUGIN_API IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 /*modifiers*/)
+{
+  const int k = EntryKey(key, keyCode);
+  return (k && mPlug->GetGUI()->OnKeyDown(k)) ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API IPlugVST3View::onKeyUp(char16 key, int16 keyCode, int16 /*modifiers*/)
+{
+  // The release of a key that the open entry takes belongs to it as well.
+  return EntryKey(key, keyCode) ? kResultTrue : kResultFalse;
+}
+
 void IPlugVST3View::ReleaseRunLoop()
 {
   if (mRunLoop)

@@ -34,12 +34,21 @@ public:
   Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
   Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultFalse; }
   Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+  // Keys the host hands over: taken only by an open text entry or menu; any
+  // other key is reported as not handled, so the host keeps its shortcuts.
+  Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+  Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                        Steinberg::int16 modifiers) override;
 
   // The host's run loop (Linux), null elsewhere or when the host has none.
   IPlugVST3RunLoop* RunLoop() const { return mRunLoop; }
 
 private:
   void ReleaseRunLoop();
+  // The editor's key for a host key while its text entry or menu is open; 0
+  // when there is none open or the entry has no use for the key.
+  int EntryKey(Steinberg::char16 key, Steinberg::int16 keyCode) const;
 
   IPlugVST3* mPlug;
   IPlugVST3RunLoop* mRunLoop = nullptr;

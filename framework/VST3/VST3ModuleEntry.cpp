@@ -10,7 +10,6 @@
 #endif
 
 void* gModuleHandle = nullptr;
-void* gHInstance = nullptr;
 
 namespace {
 

@@ -17,6 +17,7 @@ bool DeinitModule();
 // passed to ModuleEntry, the bundle reference on macOS. Null until then.
 extern void* gModuleHandle;
 
-// The framework's module instance handle, which the editor's Windows window
-// uses to load its image resources. InitModule sets it on Windows.
+// The framework's module instance handle (defined with the editor's Windows
+// window), through which the Windows editor loads its image resources.
+// InitModule sets it on Windows.
 extern void* gHInstance;

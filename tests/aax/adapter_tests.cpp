@@ -1,17 +1,18 @@
 // The AAX adapter with the plug-in linked in: start-up, host parameters and
 // master bypass, the chunk requests, rendering and the editor object.
 #include "AAX_CEffectGUI_IPLUG.h"
+#include "DirectRender.h"
 #include "IGraphics.h"
 #include "IPlugAAX_Describe.h"
 #include "OrvaneLumetrim.h"
 #include "SimAaxHost.h"
+#include "../RepeatingThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -73,16 +74,7 @@ protected:
   {
     std::vector<std::vector<float>> inCopy = in;
     std::vector<std::vector<float>> out(in.size(), std::vector<float>(in[0].size(), 0.0f));
-    std::vector<float*> ip, op;
-    for (auto& c : inCopy) ip.push_back(c.data());
-    for (auto& c : out) op.push_back(c.data());
-    int32_t n = static_cast<int32_t>(in[0].size());
-    AAX_SIPlugRenderInfo ctx{};
-    ctx.mAudioInputs = ip.data();
-    ctx.mAudioOutputs = op.data();
-    ctx.mNumSamples = &n;
-    ctx.mTransport = &transport;
-    plug->RenderAudio(&ctx);
+    simaax::RenderBuffers(plug, inCopy, out, &transport);
     EXPECT_EQ(inCopy, in) << "the host's input buffers changed";
     return out;
   }
@@ -346,27 +338,24 @@ TEST_F(AdapterTest, HostCallsWhileRendering)
   // Parameter updates, chunk saves and restores on a host thread while the
   // audio thread renders: everything goes through the instance's lock.
   Init();
-  std::atomic<bool> stop{false};
-  std::thread hostThread([&] {
-    ChunkBuffer chunk(kBlockBytes, kChunkID);
-    for (int i = 0; !stop.load(); ++i)
-    {
-      plug->UpdateParameterNormalizedValue("8", (i % 10) / 10.0, kAAX_UpdateSource_Automation);
-      plug->UpdateParameterNormalizedValue("11", (i % 7) / 7.0, kAAX_UpdateSource_Automation);
-      plug->UpdateParameterNormalizedValue(IPlugAAX::kMasterBypassID, i % 2, kAAX_UpdateSource_Automation);
-      chunk.get()->fSize = kBlockBytes;
-      if (plug->GetChunk(kChunkID, chunk.get()) == AAX_SUCCESS) plug->SetChunk(kChunkID, chunk.get());
-    }
+  ChunkBuffer chunk(kBlockBytes, kChunkID);
+  int i = 0;
+  RepeatingThread hostThread([&] {
+    plug->UpdateParameterNormalizedValue("8", (i % 10) / 10.0, kAAX_UpdateSource_Automation);
+    plug->UpdateParameterNormalizedValue("11", (i % 7) / 7.0, kAAX_UpdateSource_Automation);
+    plug->UpdateParameterNormalizedValue(IPlugAAX::kMasterBypassID, i % 2, kAAX_UpdateSource_Automation);
+    chunk.get()->fSize = kBlockBytes;
+    if (plug->GetChunk(kChunkID, chunk.get()) == AAX_SUCCESS) plug->SetChunk(kChunkID, chunk.get());
+    ++i;
   });
+  // A fatal failure here returns with the host thread stopped and joined.
   const auto in = TestSignal(2, 128, 8);
   for (int b = 0; b < 300; ++b)
   {
     const auto out = Render(in);
     for (const auto& ch : out)
-      for (float s : ch) ASSERT_TRUE(std::isfinite(s));
+      for (float s : ch) ASSERT_TRUE(std::isfinite(s)) << "block " << b;
   }
-  stop = true;
-  hostThread.join();
 }
 
 // ---------------------------------------------------------------- chunks

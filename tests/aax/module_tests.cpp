@@ -39,7 +39,15 @@ struct Module
   }
   ~Module()
   {
+#if defined(__SANITIZE_ADDRESS__)
+    // Kept mapped under AddressSanitizer, as the VST3 test host keeps its
+    // bundle: unloading the library also unloads pixman, which it alone
+    // brought in, and pixman's one-time tables (set up by its load-time
+    // constructor, never freed) would then show as leaks that LeakSanitizer
+    // cannot even name. Leaks of the library itself are still reported.
+#else
     if (handle) dlclose(handle);
+#endif
   }
 
   void* handle = nullptr;

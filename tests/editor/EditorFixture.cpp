@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,6 +78,22 @@ std::string ImagePath(const char* fileName)
 {
   const char* base = std::strrchr(fileName, '/');
   return std::string(OL_IMAGE_DIR) + "/" + (base ? base + 1 : fileName);
+}
+
+std::string CaseName(const std::string& what)
+{
+  std::string name;
+  for (char ch : what)
+  {
+    if (std::isalnum(static_cast<unsigned char>(ch)))
+      name += ch;
+    else if (ch == '-')
+      name += "minus";
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
 }
 
 bool HaveImages()

@@ -70,6 +70,9 @@ struct RefImage
   bool Load(const std::string& path);
 };
 std::string ImagePath(const char* fileName); // file name as in resource.h
+// A test case's name from its description: letters and digits, '-' as
+// "minus", anything else as one '_'.
+std::string CaseName(const std::string& what);
 bool HaveImages();
 
 // An RGB picture with compositing helpers for expected pixels.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <typeinfo>
 
@@ -255,26 +256,41 @@ TEST(SharedText, CutsLongTextsAndComparesWhole)
   EXPECT_TRUE(t.Equals(longText.c_str()));
 }
 
-// A reader never sees a text half replaced while a writer alternates two texts.
+// A reader never sees a text half replaced while a writer alternates two
+// texts that fill every word of the storage. Judged only once enough reads
+// have overlapped a write (a write finished between the read's start and
+// end): without overlap the check would pass whatever the reader did.
 TEST(SharedText, ReaderSeesOnlyWholeTexts)
 {
+  constexpr long kOverlaps = 500;
+  const std::string a = "peak -100.00 dB, rms -100.00 dB"; // 31 characters: the whole capacity
+  const std::string b = "peak   -6.02 dB, rms   -9.03 dB";
   SharedText t;
   t.Write("-6.02");
-  std::atomic<bool> stop{false};
+  std::atomic<long> writes{0};
+  std::atomic<bool> enough{false};
   std::thread writer([&] {
-    for (int i = 0; i < 200000; ++i) t.Write((i & 1) ? "-100.00" : "0.5");
-    stop = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (long i = 0; !enough.load() && std::chrono::steady_clock::now() < deadline; ++i)
+    {
+      t.Write((i & 1) ? a.c_str() : b.c_str());
+      writes.store(i + 1, std::memory_order_release);
+    }
+    enough = true;
   });
-  int bad = 0;
+  long bad = 0, overlaps = 0;
   char out[SharedText::kCapacity];
-  while (!stop)
+  while (!enough.load())
   {
+    const long before = writes.load(std::memory_order_acquire);
     t.Read(out);
+    if (writes.load(std::memory_order_acquire) != before && ++overlaps >= kOverlaps) enough = true;
     const std::string s(out);
-    if (s != "-100.00" && s != "0.5" && s != "-6.02") ++bad;
+    if (s != a && s != b && s != "-6.02") ++bad;
   }
   writer.join();
-  EXPECT_EQ(bad, 0);
+  ASSERT_GE(overlaps, kOverlaps) << "reader and writer did not overlap often enough to judge";
+  EXPECT_EQ(bad, 0) << "of " << overlaps << " reads that overlapped a write";
 }
 
 TEST(ImageCache, SecondInstanceDecodesNoImage)
@@ -364,6 +380,11 @@ INSTANTIATE_TEST_SUITE_P(
     // Size 10: placement 4's right edge depends on the size alone, inside the knob.
     PlacementCase{4, 0, 10, {66, 27, 62, 41}, {0, 0, 62, 64}},
     // Outside 0..5: no text rectangle, the knob's own hit rectangle.
-    PlacementCase{6, 0, 12, {0, 0, 0, 0}, {0, 0, 64, 64}}, PlacementCase{-1, 0, 12, {0, 0, 0, 0}, {0, 0, 64, 64}}));
+    PlacementCase{6, 0, 12, {0, 0, 0, 0}, {0, 0, 64, 64}}, PlacementCase{-1, 0, 12, {0, 0, 0, 0}, {0, 0, 64, 64}}),
+  [](const ::testing::TestParamInfo<PlacementCase>& info) {
+    const PlacementCase& c = info.param;
+    return CaseName("placement " + std::to_string(c.placement) + " offset " + std::to_string(c.offset) + " size " +
+                    std::to_string(c.size));
+  });
 
 } // namespace

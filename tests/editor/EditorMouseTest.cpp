@@ -252,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryCase{"no number reads as 0 (unchanged here)", "-", IGraphics::kKeyEnter, 0.0, false},
                     EntryCase{"Esc changes nothing", "12", IGraphics::kKeyEscape, 0.0, false},
                     EntryCase{"a wheel turn cancels", "12", -1, 0.0, false},
-                    EntryCase{"a press elsewhere commits", "7", 0, 7.0, true}));
+                    EntryCase{"a press elsewhere commits", "7", 0, 7.0, true}),
+  [](const ::testing::TestParamInfo<EntryCase>& info) { return CaseName(info.param.what); });
 
 TEST_F(EditorMouse, TextEntryHoldsSevenCharacters)
 {

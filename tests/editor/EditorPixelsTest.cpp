@@ -13,7 +13,9 @@ class EditorPixels : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!HaveImages()) GTEST_SKIP() << "editor images not built in " << OL_IMAGE_DIR;
+    // A build without the images fails here (an instance without them is
+    // tested on its own): a skip would count as a pass.
+    ASSERT_TRUE(HaveImages()) << "editor images not built in " << OL_IMAGE_DIR;
     IGraphics::SetResourceSearchPath(OL_IMAGE_DIR);
     plug = std::make_unique<SpyPlug>();
     g = plug->GetGUI();
@@ -211,7 +213,7 @@ TEST_F(EditorPixels, RedrawTickRepaintsOnlyTheDirtyAreaAndMatchesASnapshot)
   EXPECT_EQ(MaxDiff(pic, Expect(ONOFF_FN, 2, 2, 181, 14), IRECT(181, 14, 205, 38)), MaxDiff(shot, Expect(ONOFF_FN, 2, 2, 181, 14), IRECT(181, 14, 205, 38)));
 
   // A snapshot written as PNG reads back as the same picture.
-  const std::string path = ::testing::TempDir() + "editor-snapshot.png";
+  const std::string path = std::string(OL_TEST_OUT_DIR) + "/editor-snapshot.png";
   ASSERT_TRUE(g->WriteSnapshotPNG(path.c_str()));
   RefImage back;
   ASSERT_TRUE(back.Load(path));

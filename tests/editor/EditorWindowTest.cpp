@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "IGraphicsLinux.h"
 #include "XvfbServer.h"
+#include "../RepeatingThread.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -163,11 +164,23 @@ protected:
       XCloseDisplay(host);
     }
   }
+  // Opens the editor and runs the loop until its first picture is on screen.
   bool Open()
   {
     if (!g->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), &loop)) return false;
-    loop.Pump(150);
+    ScreenDiff();
     return true;
+  }
+  // Runs the loop until the window shows exactly the offscreen snapshot, for
+  // at most kWaitMs; the largest channel difference then (0: the same).
+  int ScreenDiff()
+  {
+    int diff = -1;
+    loop.Pump(kWaitMs, [&] {
+      diff = MaxDiff(Screenshot(), Snapshot(), IRECT(0, 0, 264, 513));
+      return diff == 0;
+    });
+    return diff;
   }
   // The window's pixels as the X server shows them.
   Picture Screenshot()
@@ -214,6 +227,9 @@ protected:
     XFlush(host);
   }
 
+  // How long a test waits for what it expects: generous, since CI machines
+  // are loaded; conditions end the wait as soon as they hold.
+  static constexpr int kWaitMs = 5000;
   Display* host = nullptr;
   Window parent = 0;
   TestRunLoop loop;
@@ -248,7 +264,7 @@ TEST_F(EditorWindow, OpensAChildWindowDrivenByTheRunLoop)
   EXPECT_EQ(hints.max_height, 513);
 
   // The window shows exactly the offscreen snapshot.
-  EXPECT_EQ(MaxDiff(Screenshot(), Snapshot(), IRECT(0, 0, 264, 513)), 0);
+  EXPECT_EQ(ScreenDiff(), 0);
 
   g->CloseWindow();
   EXPECT_FALSE(g->WindowIsOpen());
@@ -261,20 +277,18 @@ TEST_F(EditorWindow, ClickOnTheDcSwitchReachesTheHost)
   ASSERT_TRUE(Open());
   plug->events.clear();
   XClick(120, 20);
-  loop.Pump(2000, [&] { return plug->GetParam(kDcBlock)->Value() == 1.0 && !plug->events.empty() &&
+  loop.Pump(kWaitMs, [&] { return plug->GetParam(kDcBlock)->Value() == 1.0 && !plug->events.empty() &&
                                plug->events.back().kind == HostEvent::kEnd; });
   EXPECT_EQ(plug->GetParam(kDcBlock)->Value(), 1.0);
   ASSERT_GE(plug->events.size(), 3u);
   EXPECT_EQ(plug->events.front().kind, HostEvent::kBegin);
   EXPECT_EQ(plug->events.back().kind, HostEvent::kEnd);
-  loop.Pump(100);
-  EXPECT_EQ(MaxDiff(Screenshot(), Snapshot(), IRECT(0, 0, 264, 513)), 0);
+  EXPECT_EQ(ScreenDiff(), 0);
   EXPECT_EQ(static_cast<IBitmapControl*>(g->GetControl(1))->CurrentFrame(), 2);
 
-  // A host change shows at the next tick.
+  // A host change shows on a following tick.
   HostSet(plug.get(), kLimit, 1.0);
-  loop.Pump(100);
-  EXPECT_EQ(MaxDiff(Screenshot(), Snapshot(), IRECT(0, 0, 264, 513)), 0);
+  EXPECT_EQ(ScreenDiff(), 0);
 }
 
 TEST_F(EditorWindow, EventsAlreadyInXlibsQueueAreTakenOnTheNextTick)
@@ -302,7 +316,7 @@ TEST_F(EditorWindow, EventsAlreadyInXlibsQueueAreTakenOnTheNextTick)
   XPutBackEvent(d, &release); // put back at the head: the press ends up first
   XPutBackEvent(d, &press);
 
-  loop.Pump(300, [&] { return !plug->events.empty() && plug->events.back().kind == HostEvent::kEnd; });
+  loop.Pump(kWaitMs, [&] { return !plug->events.empty() && plug->events.back().kind == HostEvent::kEnd; });
   EXPECT_EQ(plug->GetParam(kDcBlock)->Value(), 1.0);
   ASSERT_GE(plug->events.size(), 3u);
   EXPECT_EQ(plug->events.front().kind, HostEvent::kBegin);
@@ -313,18 +327,17 @@ TEST_F(EditorWindow, TextEntryTakesTypedKeys)
 {
   ASSERT_TRUE(Open());
   XClick(168, 269);
-  loop.Pump(1000, [&] { return g->TextEntryActive(); });
+  loop.Pump(kWaitMs, [&] { return g->TextEntryActive(); });
   ASSERT_TRUE(g->TextEntryActive());
   loop.Pump(100);
   XKey(XK_1);
   XKey(XK_2);
-  loop.Pump(1000, [&] { return g->TextEntryText() == "12"; });
+  loop.Pump(kWaitMs, [&] { return g->TextEntryText() == "12"; });
   EXPECT_EQ(g->TextEntryText(), "12");
   // The field shows on screen.
-  loop.Pump(100);
-  EXPECT_EQ(MaxDiff(Screenshot(), Snapshot(), IRECT(0, 0, 264, 513)), 0);
+  EXPECT_EQ(ScreenDiff(), 0);
   XKey(XK_Return);
-  loop.Pump(1000, [&] { return !g->TextEntryActive(); });
+  loop.Pump(kWaitMs, [&] { return !g->TextEntryActive(); });
   EXPECT_DOUBLE_EQ(plug->GetParam(kGainLevel)->Value(), 12.0);
 }
 
@@ -344,23 +357,19 @@ TEST_F(EditorWindow, OpenAndCloseRepeatedlyWhileAudioRuns)
   PrepareAudio(plug.get(), 48000, 256);
   plug->recordParamChanges = false;
   const int filesBefore = OpenFileCount();
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
+  {
     int n = 0;
-    while (!stop)
-    {
+    RepeatingThread audio([&] {
       ProcessConst(plug.get(), 0.3 + 0.2 * ((n++ / 50) % 2), 256);
       std::this_thread::sleep_for(std::chrono::microseconds(500));
+    });
+    for (int i = 0; i < 25; ++i)
+    {
+      ASSERT_TRUE(g->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), &loop)) << "open " << i;
+      loop.Pump(20);
+      g->CloseWindow();
     }
-  });
-  for (int i = 0; i < 25; ++i)
-  {
-    ASSERT_TRUE(g->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), &loop));
-    loop.Pump(20);
-    g->CloseWindow();
-  }
-  stop = true;
-  audio.join();
+  } // the audio thread stopped and joined
   EXPECT_EQ(OpenFileCount(), filesBefore);
   EXPECT_EQ(loop.NHandlers(), 0u);
   EXPECT_EQ(loop.NTimers(), 0u);
@@ -369,7 +378,7 @@ TEST_F(EditorWindow, OpenAndCloseRepeatedlyWhileAudioRuns)
   // Reopened, it shows the current state at once: meters and readouts.
   ASSERT_TRUE(Open());
   EXPECT_NE(plug->PeakReadOut()->TextCopy(), "");
-  EXPECT_EQ(MaxDiff(Screenshot(), Snapshot(), IRECT(0, 0, 264, 513)), 0);
+  EXPECT_EQ(ScreenDiff(), 0);
 }
 
 } // namespace

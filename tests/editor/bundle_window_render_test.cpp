@@ -80,7 +80,9 @@ class EditorPicture : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!HaveImages()) GTEST_SKIP() << "editor images not built in " << OL_IMAGE_DIR;
+    // A build without the images fails here (an instance without them is
+    // tested on its own): a skip would count as a pass.
+    ASSERT_TRUE(HaveImages()) << "editor images not built in " << OL_IMAGE_DIR;
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "HostEditorWindow.h"
 #include "TestHost.h"
+#include "../RepeatingThread.h"
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, ...) clash with gtest's names.
@@ -43,7 +44,9 @@ class BundleEditorWindow : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!HaveImages()) GTEST_SKIP() << "editor images not built in " << OL_IMAGE_DIR;
+    // A build without the images fails here (an instance without them is
+    // tested on its own): a skip would count as a pass.
+    ASSERT_TRUE(HaveImages()) << "editor images not built in " << OL_IMAGE_DIR;
     std::string error;
     module = olhost::Module::Load(OL_TEST_BUNDLE_DIR, &error);
     ASSERT_TRUE(module) << error;
@@ -118,14 +121,21 @@ protected:
     return [&place, frame](const Picture& p) { return FrameDiff(p, place, frame) <= kPixelTol; };
   }
 
-  // A press and release of button 1 at editor pixel (x, y), through the X server.
-  void XClick(int x, int y)
+  // The pointer to editor pixel (x, y), through the X server.
+  void XMoveTo(int x, int y)
   {
     Display* d = window->XDisplay();
     int rx = 0, ry = 0;
     Window child;
     XTranslateCoordinates(d, EditorWindow(), DefaultRootWindow(d), x, y, &rx, &ry, &child);
     XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    XFlush(d);
+  }
+  // A press and release of button 1 at editor pixel (x, y), through the X server.
+  void XClick(int x, int y)
+  {
+    Display* d = window->XDisplay();
+    XMoveTo(x, y);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
@@ -299,34 +309,30 @@ TEST_F(BundleEditorWindow, OpensAndClosesAgainWhileTheAudioThreadProcesses)
   ASSERT_TRUE(plugin->Start(48000, 256, Vst::kSample32));
   const int filesBefore = OpenFileCount();
 
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
+  {
     olhost::AudioBuffers<float> in(2, 256), out(2, 256);
     int n = 0;
-    while (!stop)
-    {
+    RepeatingThread audio([&] {
       for (auto& ch : in.data)
         for (int i = 0; i < 256; ++i)
           ch[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(0.05 * (n * 256 + i)));
       plugin->Process(in.Ptrs(), out.Ptrs(), 256);
       ++n;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+    });
 
-  for (int i = 0; i < 6; ++i)
-  {
-    SCOPED_TRACE(i);
-    ASSERT_TRUE(Attach());
-    EXPECT_NE(EditorWindow(), 0u);
-    loop.Run(60); // a couple of redraw ticks with the meters moving
-    EXPECT_EQ(loop.TimerCount(), 1u);
-    Remove();
-    EXPECT_TRUE(window->Children().empty());
-    EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
-  }
-  stop = true;
-  audio.join();
+    for (int i = 0; i < 6; ++i)
+    {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(Attach());
+      EXPECT_NE(EditorWindow(), 0u);
+      loop.Run(60); // a couple of redraw ticks with the meters moving
+      EXPECT_EQ(loop.TimerCount(), 1u);
+      Remove();
+      EXPECT_TRUE(window->Children().empty());
+      EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
+    }
+  } // the audio thread stopped and joined
   plugin->Stop();
   EXPECT_EQ(OpenFileCount(), filesBefore);
 
@@ -346,6 +352,295 @@ TEST_F(BundleEditorWindow, OpensAndClosesAgainWhileTheAudioThreadProcesses)
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(Attach());
   EXPECT_NE(EditorWindow(), 0u);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the editor in a host's hands
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// VST 3 virtual key code of Return (VirtualKeyCodes).
+constexpr int16 kVstKeyReturn = 4;
+
+int CountCalls(const std::vector<HandlerCall>& calls, HandlerCall::Kind kind, Vst::ParamID id)
+{
+  return static_cast<int>(
+    std::count_if(calls.begin(), calls.end(), [&](const HandlerCall& c) { return c.kind == kind && c.id == id; }));
+}
+
+class BundleEditorInHostsHands : public BundleEditorWindow
+{
+protected:
+  // Buttons, the wheel and keys through the X server.
+  void XButton(unsigned button, bool down)
+  {
+    XTestFakeButtonEvent(window->XDisplay(), button, down ? True : False, CurrentTime);
+    XFlush(window->XDisplay());
+  }
+  void XWheelUp(int x, int y)
+  {
+    XMoveTo(x, y);
+    XButton(4, true);
+    XButton(4, false);
+  }
+  void XKey(unsigned long keysym)
+  {
+    Display* d = window->XDisplay();
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+  }
+  // Runs the host's loop until the host has seen `n` calls of `kind` for `id`.
+  bool RunUntilCalls(HandlerCall::Kind kind, Vst::ParamID id, int n)
+  {
+    return loop.Run(5000, [&] { return CountCalls(plugin->Handler().Calls(), kind, id) >= n; });
+  }
+  // The view's key probe: a key release is reported as handled only while
+  // the text entry (or menu) is open, and changes nothing.
+  bool EntryOpen() { return view->onKeyUp('0', 0, 0) == kResultTrue; }
+
+  // What an in-process editor shows for the given plain values, to compare
+  // with the bundle's window region by region.
+  struct Reference
+  {
+    Picture picture;
+    IRECT gainKnobArea;
+  };
+  static Reference ReferenceFor(const std::vector<std::pair<int, double>>& values)
+  {
+    IGraphics::SetResourceSearchPath(OL_IMAGE_DIR);
+    OrvaneLumetrim plug{IPlugInstanceInfo()};
+    for (const auto& v : values) HostSet(&plug, v.first, v.second);
+    IGraphics* g = plug.GetGUI();
+    cairo_surface_t* s = g->RenderSnapshot();
+    Reference ref{FromSurface(s), g->GetControl(8)->DrawArea(g)};
+    cairo_surface_destroy(s);
+    return ref;
+  }
+  // The bundle's window shows the reference's gain knob (frame and text)
+  // and the DC Block switch at `dcFrame`.
+  static bool ShowsGainKnobAndDc(const Picture& shot, const Reference& ref, int dcFrame)
+  {
+    return shot.w == kEditorW && MaxDiff(shot, ref.picture, ref.gainKnobArea) <= kPixelTol &&
+           FrameDiff(shot, kDcBlockPlace, dcFrame) <= kPixelTol;
+  }
+};
+
+TEST_F(BundleEditorInHostsHands, ShowsWhatTheHostSetThroughTheControllerAlone)
+{
+  // The host's own generic editor or an undo with the transport stopped:
+  // setParamNormalized only, no block processed.
+  Vst::IEditController* controller = plugin->Controller();
+  ASSERT_EQ(controller->setParamNormalized(Id("DC Block"), 1.0), kResultTrue);
+  ASSERT_EQ(controller->setParamNormalized(Id("Gain Level"), (12.0 + 60.0) / 120.0), kResultTrue);
+  const Reference plus12 = ReferenceFor({{kDcBlock, 1.0}, {kGainLevel, 12.0}});
+
+  ASSERT_TRUE(Attach());
+  Picture shot = ShotWhen([&](const Picture& p) { return ShowsGainKnobAndDc(p, plus12, 2); });
+  EXPECT_LE(FrameDiff(shot, kDcBlockPlace, 2), kPixelTol) << "the switch is lit";
+  EXPECT_LE(MaxDiff(shot, plus12.picture, plus12.gainKnobArea), kPixelTol) << "the +12 dB frame and text";
+  EXPECT_LE(FrameDiff(shot, kMutePlace, 1), kPixelTol);
+
+  // With the editor open, a further host change shows on a following tick.
+  ASSERT_EQ(controller->setParamNormalized(Id("DC Block"), 0.0), kResultTrue);
+  ASSERT_EQ(controller->setParamNormalized(Id("Gain Level"), (-6.0 + 60.0) / 120.0), kResultTrue);
+  const Reference minus6 = ReferenceFor({{kGainLevel, -6.0}});
+  shot = ShotWhen([&](const Picture& p) { return ShowsGainKnobAndDc(p, minus6, 1); });
+  EXPECT_LE(FrameDiff(shot, kDcBlockPlace, 1), kPixelTol);
+  EXPECT_LE(MaxDiff(shot, minus6.picture, minus6.gainKnobArea), kPixelTol);
+  // Showing is all: the host is told nothing back.
+  EXPECT_TRUE(plugin->Handler().Calls().empty());
+}
+
+TEST_F(BundleEditorInHostsHands, KeysStayWithTheHostUnlessTheTextEntryTakesThem)
+{
+  ASSERT_TRUE(Attach());
+  ShotWhen(Shows(kDcBlockPlace, 1));
+  EXPECT_EQ(view->onKeyDown(' ', 0, 0), kResultFalse);
+  EXPECT_EQ(view->onKeyUp(' ', 0, 0), kResultFalse);
+
+  // A click on a switch takes neither the X focus nor the host's keys.
+  XClick(116, 16);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, Id("DC Block"), 1));
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(window->XDisplay(), &focus, &revert);
+  EXPECT_NE(focus, EditorWindow());
+  EXPECT_EQ(view->onKeyDown(' ', 0, 0), kResultFalse);
+  EXPECT_EQ(view->onKeyDown(0, kVstKeyReturn, 0), kResultFalse);
+
+  // The gain knob's text opens the entry: now the keys are its own.
+  XClick(168, 269);
+  ASSERT_TRUE(loop.Run(5000, [&] { return EntryOpen(); }));
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, Id("Gain Level"), 1)); // the opening press's own gesture
+  plugin->Handler().ClearCalls();
+  EXPECT_EQ(view->onKeyDown('1', 0, 0), kResultTrue);
+  EXPECT_EQ(view->onKeyUp('1', 0, 0), kResultTrue);
+  EXPECT_EQ(view->onKeyDown(0, kVstKeyReturn, 0), kResultTrue);
+  const auto calls = plugin->Handler().Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].kind, HandlerCall::kPerform);
+  EXPECT_DOUBLE_EQ(calls[1].value, (1.0 + 60.0) / 120.0);
+  EXPECT_EQ(olhost::GestureFault(calls), "");
+  // Closed again, the entry leaves the keys to the host.
+  EXPECT_EQ(view->onKeyDown(' ', 0, 0), kResultFalse);
+  EXPECT_EQ(view->onKeyUp(0, kVstKeyReturn, 0), kResultFalse);
+}
+
+TEST_F(BundleEditorInHostsHands, DoubleClickInsideTheOpenEntryKeepsTheTypedText)
+{
+  ASSERT_TRUE(Attach());
+  ShotWhen(Shows(kDcBlockPlace, 1));
+  XClick(168, 269);
+  ASSERT_TRUE(loop.Run(5000, [&] { return EntryOpen(); }));
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, Id("Gain Level"), 1)); // the opening press's own gesture
+  plugin->Handler().ClearCalls();
+  EXPECT_EQ(view->onKeyDown('1', 0, 0), kResultTrue);
+  EXPECT_EQ(view->onKeyDown('2', 0, 0), kResultTrue);
+
+  // A double click inside the field (away from the press that opened it, so
+  // that press and the next make no double click of their own), then Enter
+  // through the X server: the typed 12 dB arrive as the only edit.
+  XClick(161, 269);
+  XClick(161, 269);
+  XKey(XK_Return);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, Id("Gain Level"), 1));
+  loop.Run(100); // anything else the clicks might still bring
+  const auto calls = plugin->Handler().Calls();
+  EXPECT_EQ(olhost::GestureFault(calls), "");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].kind, HandlerCall::kPerform);
+  EXPECT_DOUBLE_EQ(calls[1].value, (12.0 + 60.0) / 120.0);
+  EXPECT_FALSE(EntryOpen());
+}
+
+TEST_F(BundleEditorInHostsHands, WheelWhileAPressIsHeldSendsNoEditOutsideItsGesture)
+{
+  ASSERT_TRUE(Attach());
+  ShotWhen(Shows(kDcBlockPlace, 1));
+  const Vst::ParamID gain = Id("Gain Level"), pan = Id("Pan");
+
+  // Drag the gain knob up, then over the pan knob, and turn the wheel there
+  // with the button still held.
+  XMoveTo(140, 240);
+  XButton(1, true);
+  XMoveTo(140, 200);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kPerform, gain, 2));
+  XWheelUp(63, 341);
+  XWheelUp(63, 341);
+  XButton(1, false);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, gain, 1));
+  loop.Run(100);
+  auto calls = plugin->Handler().Calls();
+  EXPECT_EQ(olhost::GestureFault(calls), "");
+  EXPECT_EQ(CountCalls(calls, HandlerCall::kPerform, pan), 0) << "the wheel is ignored while a press is held";
+  EXPECT_EQ(CountCalls(calls, HandlerCall::kBegin, gain), 1);
+
+  // Released, the wheel edits the pan knob in a gesture of its own.
+  plugin->Handler().ClearCalls();
+  XWheelUp(63, 341);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, pan, 1));
+  calls = plugin->Handler().Calls();
+  EXPECT_EQ(olhost::GestureFault(calls), "");
+  EXPECT_EQ(CountCalls(calls, HandlerCall::kPerform, pan), 1);
+}
+
+TEST_F(BundleEditorInHostsHands, ClosingTheEditorMidDragEndsTheGesture)
+{
+  ASSERT_TRUE(Attach());
+  ShotWhen(Shows(kDcBlockPlace, 1));
+  const Vst::ParamID gain = Id("Gain Level");
+  XMoveTo(140, 240);
+  XButton(1, true);
+  XMoveTo(140, 200);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kPerform, gain, 2));
+
+  Remove(); // the host closes the editor while the knob is held
+  auto calls = plugin->Handler().Calls();
+  EXPECT_EQ(olhost::GestureFault(calls), "");
+  EXPECT_EQ(CountCalls(calls, HandlerCall::kBegin, gain), 1);
+  EXPECT_EQ(CountCalls(calls, HandlerCall::kEnd, gain), 1);
+  XButton(1, false);
+
+  // Opened again, the next press is a complete gesture of its own.
+  plugin->Handler().ClearCalls();
+  ASSERT_TRUE(Attach());
+  ShotWhen(Shows(kDcBlockPlace, 1));
+  XClick(116, 16);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, Id("DC Block"), 1));
+  calls = plugin->Handler().Calls();
+  EXPECT_EQ(olhost::GestureFault(calls), "");
+  EXPECT_EQ(CountCalls(calls, HandlerCall::kEnd, gain), 0);
+}
+
+// A host's run loop that is freed when the last reference to it goes; it
+// notes how many handlers and timers were still registered at that moment.
+class FreedRunLoop final : public olhost::RunLoop
+{
+public:
+  struct Log
+  {
+    bool freed = false;
+    size_t registeredWhenFreed = 0;
+  };
+  explicit FreedRunLoop(Log* log) : mLog(log) {}
+  Steinberg::uint32 PLUGIN_API addRef() override { return ++mRefs; }
+  Steinberg::uint32 PLUGIN_API release() override
+  {
+    const Steinberg::uint32 n = --mRefs;
+    if (n == 0)
+    {
+      mLog->freed = true;
+      mLog->registeredWhenFreed = EventHandlerCount() + TimerCount();
+      delete this;
+    }
+    return n;
+  }
+
+private:
+  Log* mLog;
+  Steinberg::uint32 mRefs = 1;
+};
+
+TEST_F(BundleEditorInHostsHands, TheRunLoopOutlivesTheWindowsUseOfItInEitherOrder)
+{
+  for (const bool frameFirst : {true, false})
+  {
+    SCOPED_TRACE(frameFirst ? "setFrame(nullptr), then removed" : "removed, then setFrame(nullptr)");
+    if (!view) view = plugin->CreateView();
+    ASSERT_NE(view, nullptr);
+    FreedRunLoop::Log log;
+    auto* hostLoop = new FreedRunLoop(&log);
+    olhost::PlugFrame hostFrame(hostLoop);
+    view->setFrame(&hostFrame);
+    ASSERT_EQ(view->attached(window->ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    hostLoop->Run(100); // a few redraw ticks
+    EXPECT_EQ(hostLoop->TimerCount(), 1u);
+    hostLoop->release(); // the host's own reference goes; the plug-in's hold it
+
+    if (frameFirst)
+    {
+      view->setFrame(nullptr);
+      EXPECT_EQ(view->removed(), kResultOk);
+    }
+    else
+    {
+      EXPECT_EQ(view->removed(), kResultOk);
+      view->setFrame(nullptr);
+    }
+    EXPECT_TRUE(log.freed) << "every reference given back";
+    EXPECT_EQ(log.registeredWhenFreed, 0u) << "unregistered before the loop went";
+    EXPECT_TRUE(window->Children().empty());
+    view->release();
+    view = nullptr;
+  }
 }
 
 } // namespace

@@ -1,172 +1,18 @@
 // The audio thread must not touch the heap once processing runs. This binary
-// replaces the global allocation functions (operator new/delete and, with
-// glibc, the malloc family, which also catches aligned_alloc) with versions
-// that count calls while a measuring window is open, then drives the
-// plug-in through blocks with every stage, auto gain and the meters busy.
+// links the counting allocation functions (AllocationCounter.h: operator
+// new/delete and, with glibc, the malloc family) and drives the plug-in
+// through blocks with every stage, auto gain and the meters busy while a
+// counting window is open.
+#include "AllocationCounter.h"
 #include "OrvaneLumetrim.h"
 #include "IReadOutControl.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace {
-
-std::atomic<bool> gMeasuring{false};
-std::atomic<long> gNewCalls{0};
-std::atomic<long> gDeleteCalls{0};
-std::atomic<long> gMallocCalls{0};
-std::atomic<long> gFreeCalls{0};
-
-void CountNew()
-{
-  if (gMeasuring.load(std::memory_order_relaxed)) gNewCalls.fetch_add(1, std::memory_order_relaxed);
-}
-void CountDelete(void* p)
-{
-  if (p && gMeasuring.load(std::memory_order_relaxed)) gDeleteCalls.fetch_add(1, std::memory_order_relaxed);
-}
-
-void* AlignedNew(std::size_t n, std::align_val_t al)
-{
-  const std::size_t a = std::max(static_cast<std::size_t>(al), sizeof(void*));
-  void* p = nullptr;
-  if (posix_memalign(&p, a, n ? n : 1) != 0) return nullptr;
-  return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t n)
-{
-  CountNew();
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t n)
-{
-  CountNew();
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-  CountNew();
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-  CountNew();
-  return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n, std::align_val_t al)
-{
-  CountNew();
-  void* p = AlignedNew(n, al);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t n, std::align_val_t al)
-{
-  CountNew();
-  void* p = AlignedNew(n, al);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new(std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept
-{
-  CountNew();
-  return AlignedNew(n, al);
-}
-void* operator new[](std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept
-{
-  CountNew();
-  return AlignedNew(n, al);
-}
-void operator delete(void* p) noexcept { CountDelete(p); std::free(p); }
-void operator delete[](void* p) noexcept { CountDelete(p); std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { CountDelete(p); std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountDelete(p); std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountDelete(p); std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountDelete(p); std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { CountDelete(p); std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { CountDelete(p); std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountDelete(p); std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountDelete(p); std::free(p); }
-
-#if defined(__GLIBC__)
-// The C allocator, forwarded to glibc's own entry points.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-
-static void CountMalloc()
-{
-  if (gMeasuring.load(std::memory_order_relaxed)) gMallocCalls.fetch_add(1, std::memory_order_relaxed);
-}
-
-void* malloc(std::size_t n)
-{
-  CountMalloc();
-  return __libc_malloc(n);
-}
-void* calloc(std::size_t count, std::size_t n)
-{
-  CountMalloc();
-  return __libc_calloc(count, n);
-}
-void* realloc(void* p, std::size_t n)
-{
-  CountMalloc();
-  return __libc_realloc(p, n);
-}
-void* memalign(std::size_t al, std::size_t n)
-{
-  CountMalloc();
-  return __libc_memalign(al, n);
-}
-void* aligned_alloc(std::size_t al, std::size_t n)
-{
-  CountMalloc();
-  return __libc_memalign(al, n);
-}
-int posix_memalign(void** out, std::size_t al, std::size_t n)
-{
-  CountMalloc();
-  void* p = __libc_memalign(al, n);
-  if (!p) return ENOMEM;
-  *out = p;
-  return 0;
-}
-void free(void* p)
-{
-  if (p && gMeasuring.load(std::memory_order_relaxed)) gFreeCalls.fetch_add(1, std::memory_order_relaxed);
-  __libc_free(p);
-}
-}
-#endif
-
-namespace {
-
-struct Window
-{
-  Window()
-  {
-    gNewCalls = gDeleteCalls = gMallocCalls = gFreeCalls = 0;
-    gMeasuring = true;
-  }
-  ~Window() { gMeasuring = false; }
-};
 
 class NoAllocation : public ::testing::Test
 {
@@ -246,24 +92,25 @@ TEST_F(NoAllocation, CountersSeeAnAllocation)
 {
   // The replacement is in force: the window notices a plain allocation.
   {
-    Window w;
-    std::vector<double>* v = new std::vector<double>(1000);
+    AllocationWindow w;
+    std::vector<double>* volatile v = new std::vector<double>(1000);
     delete v;
   }
   EXPECT_GE(gNewCalls.load(), 1);
-#if defined(__GLIBC__)
+  if (kCountsMalloc)
   {
-    Window w;
-    void* p = std::aligned_alloc(16, 4096);
-    std::free(p);
+    {
+      AllocationWindow w;
+      void* volatile p = std::aligned_alloc(16, 4096); // volatile: the pair cannot be optimised away
+      std::free(p);
+    }
+    EXPECT_EQ(gMallocCalls.load(), 1);
   }
-  EXPECT_EQ(gMallocCalls.load(), 1);
-#endif
 }
 
 TEST_F(NoAllocation, SteadyStateBlocks)
 {
-  Window w;
+  AllocationWindow w;
   for (int b = 0; b < 400; ++b) Block(kMaxBlock, b);
   ASSERT_TRUE(mPlug->AutoGainActive());
   ExpectNoAllocation("blocks");
@@ -272,7 +119,7 @@ TEST_F(NoAllocation, SteadyStateBlocks)
 TEST_F(NoAllocation, VaryingBlockLengthsTempoAndClicks)
 {
   const int lengths[] = {512, 64, 1, 333, 128, 500, 32, 512};
-  Window w;
+  AllocationWindow w;
   for (int b = 0; b < 400; ++b)
   {
     if (b % 7 == 0) mPlug->PeakReadOut()->Click();
@@ -287,7 +134,7 @@ TEST_F(NoAllocation, ParameterChangesOnTheAudioThread)
 {
   // A VST3 host delivers automation inside process: OnParamChange runs on
   // the audio thread between blocks.
-  Window w;
+  AllocationWindow w;
   for (int b = 0; b < 200; ++b)
   {
     Set(kGainLevel, -10.0 + (b % 20));
@@ -306,7 +153,7 @@ TEST_F(NoAllocation, ParameterChangesOnTheAudioThread)
 TEST_F(NoAllocation, PresetRecallOnTheAudioThread)
 {
   // A VST3 host's preset queue recalls the preset inside process.
-  Window w;
+  AllocationWindow w;
   for (int b = 0; b < 20; ++b)
   {
     mPlug->RestorePreset(0);
@@ -322,7 +169,7 @@ TEST_F(NoAllocation, FrameworkBufferPaths)
   double* out[2] = {mOut[0].data(), mOut[1].data()};
   float* inF[2] = {mInF[0].data(), mInF[1].data()};
   float* outF[2] = {mOutF[0].data(), mOutF[1].data()};
-  Window w;
+  AllocationWindow w;
   for (int b = 0; b < 100; ++b)
   {
     Fill(kMaxBlock, b);

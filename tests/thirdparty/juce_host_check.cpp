@@ -15,8 +15,6 @@
 #include <memory>
 #include <vector>
 
-#include "resource.h"
-
 namespace
 {
 constexpr double kSampleRate = 48000.0;
@@ -29,6 +27,34 @@ constexpr int kPhaseBlocks = 94; // about one second at 48 kHz
 // rounding and the float steps of the host's normalized values (about 2e-7
 // here), far below any audible mistake or the -60 dB gain of one case.
 constexpr double kTolerance = 1e-5;
+
+// The identity a host must see, written out here rather than taken from the
+// plug-in's own headers (which a wrong build would share).
+constexpr const char* kName = "OrvaneLumetrim";
+constexpr const char* kVendor = "Orvane";
+constexpr const char* kVersion = "1.2.1";
+// The class ID as VST 3 writes it, four 32-bit words; in memory (the Linux
+// byte order) the 16 bytes F2 AE E7 0D 00 DE 4F 4E "OrvnOrLm".
+constexpr juce::uint32 kClassId[4] = {0xF2AEE70D, 0x00DE4F4E, 0x4F72766E, 0x4F724C6D};
+
+// JUCE identifies a VST 3 class by a hash of its class ID: of the four
+// words (uniqueId) and, for older saved sessions, of the 16 bytes taken as
+// chars (deprecatedUid).
+int juceUniqueId()
+{
+  juce::uint32 h = 0;
+  for (juce::uint32 w : kClassId)
+    h = h * 31 + w;
+  return static_cast<int>(h);
+}
+int juceDeprecatedUid()
+{
+  juce::uint32 h = 0;
+  for (juce::uint32 w : kClassId)
+    for (int shift = 24; shift >= 0; shift -= 8)
+      h = h * 31 + static_cast<juce::uint32>(static_cast<char>((w >> shift) & 0xFF));
+  return static_cast<int>(h);
+}
 
 int gFailures = 0;
 int gPasses = 0;
@@ -221,9 +247,11 @@ void printAndCheckIdentity(const juce::PluginDescription& d)
               d.name.toRawUTF8(), d.manufacturerName.toRawUTF8(), d.version.toRawUTF8(),
               d.category.toRawUTF8(), d.pluginFormatName.toRawUTF8(), d.numInputChannels,
               d.numOutputChannels, d.isInstrument ? 1 : 0, static_cast<unsigned>(d.uniqueId));
-  check(d.name == PLUG_NAME, "class name is \"" PLUG_NAME "\"");
-  check(d.manufacturerName == PLUG_MFR, "vendor is \"" PLUG_MFR "\"");
-  check(d.version == PLUG_VERSION_STR, "version is \"" PLUG_VERSION_STR "\"");
+  check(d.name == kName, juce::String("class name is \"") + kName + "\"");
+  check(d.manufacturerName == kVendor, juce::String("vendor is \"") + kVendor + "\"");
+  check(d.version == kVersion, juce::String("version is \"") + kVersion + "\"");
+  check(d.uniqueId == juceUniqueId() && d.deprecatedUid == juceDeprecatedUid(),
+        "class ID is F2AEE70D 00DE4F4E 4F72766E 4F724C6D");
   check(!d.isInstrument, "not an instrument");
   check(d.numInputChannels == 2 && d.numOutputChannels == 2, "stereo in and out by default");
 }

@@ -94,7 +94,7 @@ TEST(BundleFactory, ConcurrentFirstCallsCreateOneFactory)
     {
       threads.emplace_back([&, t] {
         ++ready;
-        while (ready.load() < kThreads) {}
+        while (ready.load() < kThreads) std::this_thread::yield(); // all start together, even on a busy machine
         got[static_cast<size_t>(t)] = getFactory();
       });
     }

@@ -1,6 +1,8 @@
 // Fuzzing of the saved-state reader through the bundle: random blocks and
-// mutations of valid ones, for a bounded time (OL_FUZZ_SECONDS, default 3).
-// After each restore every parameter must be inside its range, the state
+// mutations of valid ones, a fixed number of them from a fixed seed, so that
+// every run checks the same inputs. OL_FUZZ_SEED and OL_FUZZ_ITERATIONS set
+// another seed or count, to replay a failure or to fuzz for longer; the seed
+// in use is printed. After each restore every parameter must be inside its range, the state
 // written back must be a whole block of numbers in range, and a block of
 // audio must come out finite.
 
@@ -9,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +23,17 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-double FuzzSeconds()
+constexpr uint32_t kDefaultSeed = 20240611;
+constexpr long kDefaultIterations = 100000;
+
+// A whole non-negative number from the environment, or the default.
+uint64_t FromEnvironment(const char* name, uint64_t fallback)
 {
-  const char* s = std::getenv("OL_FUZZ_SECONDS");
-  const double v = s ? std::atof(s) : 0.0;
-  return v > 0.0 ? v : 3.0;
+  const char* s = std::getenv(name);
+  if (!s || !*s) return fallback;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(s, &end, 0);
+  return (*end == '\0') ? static_cast<uint64_t>(v) : fallback;
 }
 
 class Fuzzer
@@ -140,12 +148,14 @@ TEST(StateFuzz, AnyBytesLeaveEveryParameterInRange)
   olhost::AudioBuffers<double> in(2, 64), out(2, 64);
   for (size_t i = 0; i < 64; ++i) in.data[0][i] = in.data[1][i] = 0.5 * std::sin(0.1 * static_cast<double>(i));
 
-  const uint32_t seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const uint32_t seed = static_cast<uint32_t>(FromEnvironment("OL_FUZZ_SEED", kDefaultSeed));
+  const long count = static_cast<long>(FromEnvironment("OL_FUZZ_ITERATIONS", kDefaultIterations));
+  std::printf("state fuzz: seed %" PRIu32 ", %ld blocks (OL_FUZZ_SEED, OL_FUZZ_ITERATIONS)\n", seed, count);
+  std::fflush(stdout);
   SCOPED_TRACE("seed " + std::to_string(seed));
   Fuzzer fuzzer(seed);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(FuzzSeconds());
   long iterations = 0;
-  while (std::chrono::steady_clock::now() < end)
+  while (iterations < count)
   {
     const auto bytes = fuzzer.Next();
     ++iterations;
@@ -160,15 +170,16 @@ TEST(StateFuzz, AnyBytesLeaveEveryParameterInRange)
     for (int i = 0; i < plug->ParamCount(); ++i)
     {
       const ParamValue v = plug->Normalized(plug->ParamInfo(i).id);
-      ASSERT_TRUE(v >= 0.0 && v <= 1.0) << "parameter " << i << " at " << v << " after " << bytes.size() << " bytes";
+      ASSERT_TRUE(v >= 0.0 && v <= 1.0) << "parameter " << i << " at " << v << " after block " << iterations << " of "
+                                        << bytes.size() << " bytes";
     }
     const auto state = plug->ComponentState();
     ASSERT_EQ(state.size(), 112u);
     const auto values = statetest::ValuesOf(state, true);
     for (int i = 0; i < statetest::kNumParams; ++i)
     {
-      ASSERT_GE(values[static_cast<size_t>(i)], statetest::kMin[i]) << "parameter " << i;
-      ASSERT_LE(values[static_cast<size_t>(i)], statetest::kMax[i]) << "parameter " << i;
+      ASSERT_GE(values[static_cast<size_t>(i)], statetest::kMin[i]) << "parameter " << i << ", block " << iterations;
+      ASSERT_LE(values[static_cast<size_t>(i)], statetest::kMax[i]) << "parameter " << i << ", block " << iterations;
     }
     if (iterations % 8 == 0)
     {
@@ -177,7 +188,7 @@ TEST(StateFuzz, AnyBytesLeaveEveryParameterInRange)
         for (double s : ch) ASSERT_TRUE(std::isfinite(s));
     }
   }
-  std::printf("state fuzz: %ld blocks in %.1f s\n", iterations, FuzzSeconds());
+  std::printf("state fuzz: %ld blocks from seed %" PRIu32 "\n", iterations, seed);
 }
 
 } // namespace

@@ -3,38 +3,16 @@
 // edits and menus going to the host, the view's run loop, and a process call
 // that allocates nothing.
 
+#include "AllocationCounter.h"
 #include "InProcessPlug.h"
 #include "IPlugVST3View.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
+#include <functional>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
-
-// ---------------------------------------------------------------- allocation counter
-
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<long> gAllocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-  if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
 
 namespace {
 
@@ -219,6 +197,43 @@ TEST(InProcess, ViewTakesTheRunLoopFromTheFrame)
   EXPECT_EQ(frame.refs, 1) << "the view gives the run loop back when it goes";
 }
 
+// The counter is in force for every form of allocation it watches: each
+// one inside a window is seen.
+TEST(InProcess, AllocationCounterSeesEveryForm)
+{
+  struct alignas(64) Wide
+  {
+    double x[8];
+  };
+  struct Case
+  {
+    const char* what;
+    std::function<void()> allocate;
+    const std::atomic<long>& counter;
+  };
+  const Case cases[] = {
+    {"new", [] { int* volatile p = new int(1); delete p; }, gNewCalls},
+    {"new[]", [] { int* volatile p = new int[4]; delete[] p; }, gNewCalls},
+    {"aligned new", [] { Wide* volatile p = new Wide; delete p; }, gNewCalls},
+    {"aligned new[]", [] { Wide* volatile p = new Wide[2]; delete[] p; }, gNewCalls},
+    {"nothrow new", [] { int* volatile p = new (std::nothrow) int(1); delete p; }, gNewCalls},
+    {"malloc", [] { void* volatile p = std::malloc(32); std::free(p); }, gMallocCalls},
+    {"aligned_alloc", [] { void* volatile p = std::aligned_alloc(64, 128); std::free(p); }, gMallocCalls},
+  };
+  for (const Case& c : cases)
+  {
+    if (&c.counter == &gMallocCalls && !kCountsMalloc) continue; // left to the sanitizer
+    SCOPED_TRACE(c.what);
+    long seen = 0;
+    {
+      AllocationWindow w;
+      c.allocate();
+      seen = c.counter.load();
+    }
+    EXPECT_GE(seen, 1);
+  }
+}
+
 template <class T> void ExpectProcessAllocatesNothing()
 {
   auto plug = NewInstance();
@@ -242,13 +257,11 @@ template <class T> void ExpectProcessAllocatesNothing()
     plug->QueueParam(kBypass, round == 2 ? 1.0 : 0.0);
     if (round == 3) plug->QueueParam(kPreset, 0.0);
     olhost::AudioBuffers<T> bigIn(2, 2000), bigOut(2, 2000);
-    gAllocations = 0;
-    gCountAllocations = true;
+    AllocationWindow w;
     plug->Process(bigIn.Ptrs(), bigOut.Ptrs(), lengths[round], options);
-    gCountAllocations = false;
-    allocations += gAllocations;
+    allocations += gNewCalls + gDeleteCalls + gMallocCalls + gFreeCalls;
   }
-  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(allocations, 0) << "operator new or delete, malloc or free while processing";
 }
 
 TEST(InProcess, ProcessAllocatesNothing32)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -257,21 +258,50 @@ TYPED_TEST(ProcessTest, OddSampleRatesGiveFiniteOutput)
 
 TYPED_TEST(ProcessTest, TempoFromTheProcessContext)
 {
-  // With and without a context, with a tempo of 0 or none: sound output.
+  // The limiter releases over one beat at the host's tempo: after a peak of
+  // 200.5 in a steady 0.5, its envelope has come down to 0.5 + 200 x 1 % one
+  // beat later (output 0.5 / 2.5 = 0.2), and to 0.5 + 200 x 10 % half a beat
+  // later. A tempo of 0 or below, or no context, keeps the last tempo.
   ProcessContext ctx = {};
   ctx.sampleRate = kRate;
   ctx.state = ProcessContext::kTempoValid;
   this->plug->SetParam(12, 1.0); // Limit
-  this->plug->SetParam(kGain, GainNormalized(30.0));
-  for (double tempo : {120.0, 0.0, -5.0, 90.0})
+  struct Case
   {
-    ctx.tempo = tempo;
+    const char* what;
+    bool context;
+    double tempo;
+    double releaseTempo; // the tempo the release must follow
+  };
+  const Case cases[] = {
+    {"120", true, 120.0, 120.0},      {"0 keeps 120", true, 0.0, 120.0},      {"90", true, 90.0, 90.0},
+    {"-5 keeps 90", true, -5.0, 90.0}, {"no context keeps 90", false, 0.0, 90.0}, {"200", true, 200.0, 200.0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ctx.tempo = c.tempo;
     olhost::ProcessOptions options;
-    options.context = &ctx;
-    this->Run(10, options);
-    this->Run(10);
-    for (const auto& ch : this->out.data)
-      for (auto s : ch) ASSERT_TRUE(std::isfinite(static_cast<double>(s)));
+    if (c.context) options.context = &ctx;
+    // Steady 0.5 until the smoothers have settled and the last peak is gone.
+    for (auto& ch : this->in.data) std::fill(ch.begin(), ch.end(), static_cast<TypeParam>(0.5));
+    this->Run(200, options);
+
+    const int beat = static_cast<int>(kRate * 60.0 / c.releaseTempo + 0.5);
+    const int at[] = {beat / 2, beat};
+    double seen[2] = {0.0, 0.0};
+    for (int b = 0; b * kBlock <= beat; ++b)
+    {
+      for (auto& ch : this->in.data) ch[0] = static_cast<TypeParam>(b == 0 ? 200.5 : 0.5);
+      this->Run(1, options);
+      for (int k = 0; k < 2; ++k)
+        if (at[k] / kBlock == b) seen[k] = this->out.data[0][static_cast<size_t>(at[k] % kBlock)];
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+      const double envelope = 0.5 + 200.0 * std::pow(0.01, static_cast<double>(at[k]) / beat);
+      EXPECT_NEAR(seen[k], 0.5 / envelope, 1e-4) << at[k] << " samples after the peak";
+    }
   }
 }
 

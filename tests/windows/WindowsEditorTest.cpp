@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,40 @@ void Pump(int ms)
     }
     Sleep(5);
   } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+// How long a test waits for what it expects: generous, since CI machines are
+// loaded; the conditions end the wait as soon as they hold.
+constexpr int kWaitMs = 5000;
+
+// Handles messages until done() holds, for at most ms; whether it held.
+bool PumpUntil(const std::function<bool()>& done, int ms = kWaitMs)
+{
+  const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+  for (;;)
+  {
+    Pump(10);
+    if (done()) return true;
+    if (static_cast<int>(end - GetTickCount()) <= 0) return false;
+  }
+}
+
+// Handles messages until this thread's queue holds no input: what SendInput
+// queued before has then reached the windows (the editor's window belongs to
+// this thread). For checks that something did not happen.
+void PumpInput()
+{
+  PumpUntil([] { return HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE)) == 0; });
+}
+
+// Called once the last click has been handled: waits until the system's
+// double-click time has passed since then, so that the next press is a
+// click of its own.
+void PassDoubleClickTime()
+{
+  const DWORD since = GetTickCount();
+  const DWORD interval = GetDoubleClickTime();
+  PumpUntil([&] { return GetTickCount() - since > interval; }, static_cast<int>(interval) + kWaitMs);
 }
 
 LRESULT CALLBACK HostWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -184,7 +219,7 @@ void ClickAtWindowPixel(HWND child, int wx, int wy)
   SendInput(1, &in[0], sizeof(INPUT));
   Pump(30);
   SendInput(1, &in[1], sizeof(INPUT));
-  Pump(150);
+  PumpInput();
 }
 
 // The same at a point of the editor (editor pixels).
@@ -205,7 +240,7 @@ void TypeKeys(const char* keys)
     SendInput(2, in, sizeof(INPUT));
     Pump(30);
   }
-  Pump(100);
+  PumpInput();
 }
 
 class EditorWindowTest : public ::testing::Test
@@ -253,19 +288,46 @@ protected:
     host = nullptr;
   }
 
-  // The screen matches the snapshot: every pixel within 2 levels.
+  // Pixels of the screen that differ from the snapshot by more than 2 levels
+  // (all of them if the sizes differ).
+  int ScreenDifference(const Shot& ref, Shot* screen, int* fx, int* fy)
+  {
+    *screen = ScreenShot(child);
+    *fx = *fy = -1;
+    if (screen->w != ref.w || screen->h != ref.h) return ref.w * ref.h;
+    return CountDifferent(*screen, ref, 2, fx, fy);
+  }
+  // Handles messages until the screen shows the snapshot of the plug-in
+  // holding these plain values, for at most kWaitMs; whether it does.
+  bool ScreenShows(const std::vector<std::pair<int, double>>& values)
+  {
+    const Shot ref = Snapshot(values);
+    Shot screen;
+    int fx, fy;
+    return PumpUntil([&] { return ScreenDifference(ref, &screen, &fx, &fy) == 0; });
+  }
+
+  // The screen matches the snapshot, every pixel within 2 levels, once the
+  // window has drawn (at most kWaitMs).
   void ExpectScreenMatches(const std::vector<std::pair<int, double>>& values, const std::string& name)
   {
-    const Shot screen = ScreenShot(child);
     const Shot ref = Snapshot(values);
+    Shot screen;
+    int fx, fy;
+    PumpUntil([&] { return ScreenDifference(ref, &screen, &fx, &fy) == 0; });
     ASSERT_EQ(screen.w, ref.w);
     ASSERT_EQ(screen.h, ref.h);
     screen.WritePng(name + "-screen.png");
     ref.WritePng(name + "-snapshot.png");
-    int fx, fy;
     const int n = CountDifferent(screen, ref, 2, &fx, &fy);
     EXPECT_EQ(n, 0) << "first different pixel at (" << fx << ", " << fy << "): screen " << std::hex
                     << (fx >= 0 ? screen.At(fx, fy) : 0) << ", snapshot " << (fx >= 0 ? ref.At(fx, fy) : 0);
+  }
+
+  bool LastCallIsEnd() const
+  {
+    const auto calls = plug->Handler().Calls();
+    return !calls.empty() && calls.back().kind == olhost::HandlerCall::kEnd;
   }
 
   static bool IsHighDpiCase()
@@ -317,7 +379,6 @@ TEST_F(EditorWindowTest, HostWindowDestroyedBeforeTheViewIsClosed)
   ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
   child = GetWindow(host, GW_CHILD);
   ASSERT_NE(child, nullptr);
-  Pump(100);
   ExpectScreenMatches({}, "editor-reopened");
 }
 
@@ -338,6 +399,7 @@ TEST_F(EditorWindowTest, ClickOnTheDcBlockSwitchTogglesTheParameter)
 {
   plug->Handler().ClearCalls();
   ClickAt(child, scale, 126, 26);
+  PumpUntil([&] { return LastCallIsEnd(); });
   EXPECT_EQ(plug->Normalized(0), 1.0);
   const auto calls = plug->Handler().Calls();
   ASSERT_GE(calls.size(), 3u);
@@ -348,12 +410,12 @@ TEST_F(EditorWindowTest, ClickOnTheDcBlockSwitchTogglesTheParameter)
     if (c.kind == olhost::HandlerCall::kPerform && c.id == 0 && c.value == 1.0) performed = true;
   EXPECT_TRUE(performed);
   EXPECT_EQ(calls.back().kind, olhost::HandlerCall::kEnd);
-  Pump(100);
   ExpectScreenMatches({{0, 1.0}}, "editor-dcblock-on");
 
   // A second click, off the first one's place, turns it off again.
-  Pump(600);
+  PassDoubleClickTime();
   ClickAt(child, scale, 120, 30);
+  PumpUntil([&] { return plug->Normalized(0) == 0.0; });
   EXPECT_EQ(plug->Normalized(0), 0.0);
 }
 
@@ -366,15 +428,18 @@ TEST_F(EditorWindowTest, MetersReachTheScreenOnTheRedrawTimer)
   olhost::AudioBuffers<float> in(2, 512), out(2, 512);
   for (auto& ch : in.data) std::fill(ch.begin(), ch.end(), 0.5f); // about -6 dB
   for (int i = 0; i < 20; ++i) plug->Process(in.Ptrs(), out.Ptrs(), 512);
-  Pump(250); // several ticks at 30 a second
-  const Shot after = ScreenShot(child);
-  // The left peak meter's bar (editor x 24..31, y 18..441) is lit now.
+  // The left peak meter's bar (editor x 24..31, y 18..441) lights up.
   int changed = 0;
-  for (int y = 18; y < 442; ++y)
-    for (int x = 24; x < 32; ++x)
-      if (before.At(static_cast<int>(x * scale), static_cast<int>(y * scale)) !=
-          after.At(static_cast<int>(x * scale), static_cast<int>(y * scale)))
-        ++changed;
+  PumpUntil([&] {
+    const Shot after = ScreenShot(child);
+    changed = 0;
+    for (int y = 18; y < 442; ++y)
+      for (int x = 24; x < 32; ++x)
+        if (before.At(static_cast<int>(x * scale), static_cast<int>(y * scale)) !=
+            after.At(static_cast<int>(x * scale), static_cast<int>(y * scale)))
+          ++changed;
+    return changed > 8 * 300;
+  });
   EXPECT_GT(changed, 8 * 300) << "the lit part of the bar did not reach the screen";
   plug->Stop();
 }
@@ -385,10 +450,11 @@ TEST_F(EditorWindowTest, TypedValueForTheGainKnob)
   // value is committed with Enter.
   ClickAt(child, scale, 168, 269);
   TypeKeys("12\n");
+  PumpUntil([&] { return std::fabs(plug->Plain(7) - 12.0) < 1e-9; });
   EXPECT_NEAR(plug->Plain(7), 12.0, 1e-9);
 
-  // Esc leaves the value as it was.
-  Pump(600);
+  // Esc leaves the value as it was: the field goes and the knob shows 12.
+  PassDoubleClickTime();
   ClickAt(child, scale, 168, 269);
   TypeKeys("-3");
   INPUT esc[2] = {};
@@ -396,11 +462,12 @@ TEST_F(EditorWindowTest, TypedValueForTheGainKnob)
   esc[0].ki.wVk = esc[1].ki.wVk = VK_ESCAPE;
   esc[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, esc, sizeof(INPUT));
-  Pump(150);
+  PumpInput();
+  EXPECT_TRUE(ScreenShows({{7, 12.0}})) << "the text field stays on screen";
   EXPECT_NEAR(plug->Plain(7), 12.0, 1e-9);
 
   // A wheel turn in the editor cancels as well.
-  Pump(600);
+  PassDoubleClickTime();
   ClickAt(child, scale, 168, 269);
   TypeKeys("-3");
   INPUT wheel = {};
@@ -408,15 +475,16 @@ TEST_F(EditorWindowTest, TypedValueForTheGainKnob)
   wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
   wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
   SendInput(1, &wheel, sizeof(INPUT));
-  Pump(150);
+  PumpInput();
+  EXPECT_TRUE(ScreenShows({{7, 12.0}})) << "the text field stays on screen";
   EXPECT_NEAR(plug->Plain(7), 12.0, 1e-9);
 
   // Losing the keyboard commits.
-  Pump(600);
+  PassDoubleClickTime();
   ClickAt(child, scale, 168, 269);
   TypeKeys("-3");
   SetFocus(host);
-  Pump(150);
+  PumpUntil([&] { return std::fabs(plug->Plain(7) + 3.0) < 1e-9; });
   EXPECT_NEAR(plug->Plain(7), -3.0, 1e-9);
 }
 
@@ -432,9 +500,10 @@ TEST_F(EditorWindowTest, AtHighDpiThePictureIsStretchedAndPressesDivided)
   EXPECT_EQ(rc.bottom, 770);
   ExpectScreenMatches({}, "editor-144dpi");
   ClickAtWindowPixel(child, 171, 21);
+  PumpUntil([&] { return plug->Normalized(0) == 1.0; });
   EXPECT_EQ(plug->Normalized(0), 1.0);
   // (170, 20) is editor pixel (113, 13), just outside the switch.
-  Pump(600);
+  PassDoubleClickTime();
   ClickAtWindowPixel(child, 170, 20);
   EXPECT_EQ(plug->Normalized(0), 1.0);
 }
@@ -486,3 +555,143 @@ TEST(EditorWindowDpi, At144DpiInAProcessOfItsOwn)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the editor in a host's hands
+
+#include <functional>
+
+namespace {
+
+// The host window's keys, as its window procedure receives them.
+struct HostKeys
+{
+  static std::vector<std::pair<UINT, WPARAM>>& Seen()
+  {
+    static std::vector<std::pair<UINT, WPARAM>> seen;
+    return seen;
+  }
+  static WNDPROC& Previous()
+  {
+    static WNDPROC previous = nullptr;
+    return previous;
+  }
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+  {
+    if (msg == WM_KEYDOWN || msg == WM_CHAR) Seen().push_back({msg, wParam});
+    return CallWindowProcW(Previous(), hwnd, msg, wParam, lParam);
+  }
+  // Records the host window's keys while it lives.
+  explicit HostKeys(HWND host) : mHost(host)
+  {
+    Seen().clear();
+    Previous() = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostKeys::Proc)));
+  }
+  ~HostKeys() { SetWindowLongPtrW(mHost, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Previous())); }
+  static bool SawKeyDown(WPARAM vk)
+  {
+    for (const auto& k : Seen())
+      if (k.first == WM_KEYDOWN && k.second == vk) return true;
+    return false;
+  }
+
+private:
+  HWND mHost;
+};
+
+int CountCalls(olhost::PluginInstance& plug, olhost::HandlerCall::Kind kind, Vst::ParamID id)
+{
+  int n = 0;
+  for (const auto& c : plug.Handler().Calls())
+    if (c.kind == kind && c.id == id) ++n;
+  return n;
+}
+
+void MouseButton(bool down)
+{
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
+// The pointer to a point of the editor (editor pixels).
+void PointerTo(HWND child, double scale, int x, int y)
+{
+  POINT p = {static_cast<int>(x * scale + 0.5), static_cast<int>(y * scale + 0.5)};
+  ClientToScreen(child, &p);
+  SetCursorPos(p.x, p.y);
+}
+
+} // namespace
+
+TEST_F(EditorWindowTest, KeysReachTheHostUnlessTheTextEntryHasThem)
+{
+  HostKeys keys(host);
+  SetFocus(host);
+  const WPARAM k = static_cast<WPARAM>(VkKeyScanA('k') & 0xFF);
+
+  // A click on a switch leaves the keyboard with the host.
+  ClickAt(child, scale, 126, 26);
+  ASSERT_EQ(plug->Normalized(0), 1.0);
+  EXPECT_NE(GetFocus(), child);
+  EXPECT_EQ(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
+  TypeKeys("k");
+  EXPECT_TRUE(HostKeys::SawKeyDown(k)) << "the host's shortcut key after a click on a switch";
+
+  // Given the focus by the host, the editor passes on what it does not use.
+  SetFocus(child);
+  Pump(30);
+  HostKeys::Seen().clear();
+  TypeKeys("k");
+  EXPECT_TRUE(HostKeys::SawKeyDown(k)) << "passed on to the host's window";
+
+  // The gain knob's text entry takes the focus and every key while open,
+  // and gives the focus back when it closes.
+  SetFocus(host);
+  PassDoubleClickTime();
+  ClickAt(child, scale, 168, 269);
+  EXPECT_EQ(GetFocus(), child);
+  EXPECT_NE(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
+  HostKeys::Seen().clear();
+  TypeKeys("7\n");
+  EXPECT_NEAR(plug->Plain(7), 7.0, 1e-9);
+  EXPECT_TRUE(HostKeys::Seen().empty()) << "the host saw " << HostKeys::Seen().size() << " of the entry's keys";
+  EXPECT_EQ(GetFocus(), host);
+}
+
+TEST_F(EditorWindowTest, ClosingOrLosingTheMouseMidDragEndsTheGesture)
+{
+  const Vst::ParamID gain = 7;
+  for (const bool closing : {true, false})
+  {
+    SCOPED_TRACE(closing ? "the view closed" : "the capture taken");
+    PassDoubleClickTime();
+    plug->Handler().ClearCalls();
+    PointerTo(child, scale, 140, 240);
+    Pump(30);
+    MouseButton(true);
+    ASSERT_TRUE(PumpUntil([&] { return CountCalls(*plug, olhost::HandlerCall::kPerform, gain) >= 1; }));
+    PointerTo(child, scale, 140, 220);
+    Pump(50);
+    if (closing)
+      view->removed();
+    else
+      SetCapture(host); // another window takes the mouse
+    Pump(30);
+    const auto calls = plug->Handler().Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    EXPECT_EQ(CountCalls(*plug, olhost::HandlerCall::kBegin, gain), 1);
+    EXPECT_EQ(CountCalls(*plug, olhost::HandlerCall::kEnd, gain), 1);
+    MouseButton(false);
+    Pump(50);
+    if (!closing) ReleaseCapture();
+    EXPECT_EQ(CountCalls(*plug, olhost::HandlerCall::kEnd, gain), 1) << "nothing more after the release";
+    if (closing)
+    {
+      ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+      child = GetWindow(host, GW_CHILD);
+      ASSERT_NE(child, nullptr);
+    }
+  }
+}

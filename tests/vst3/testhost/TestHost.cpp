@@ -361,6 +361,25 @@ void ComponentHandler::ClearCalls()
   mCalls.clear();
 }
 
+std::string GestureFault(const std::vector<HandlerCall>& calls)
+{
+  long open = -1; // the parameter of the gesture in progress
+  for (size_t i = 0; i < calls.size(); ++i)
+  {
+    const HandlerCall& c = calls[i];
+    const long id = static_cast<long>(c.id);
+    const std::string at = "call " + std::to_string(i) + ": ";
+    if (c.kind == HandlerCall::kBegin && open >= 0)
+      return at + "begin " + std::to_string(id) + " inside the gesture of " + std::to_string(open);
+    if (c.kind == HandlerCall::kPerform && open != id)
+      return at + "perform " + std::to_string(id) + " outside a gesture of its own";
+    if (c.kind == HandlerCall::kEnd && open != id) return at + "end " + std::to_string(id) + " without its begin";
+    if (c.kind == HandlerCall::kBegin) open = id;
+    if (c.kind == HandlerCall::kEnd) open = -1;
+  }
+  return open >= 0 ? "the gesture of " + std::to_string(open) + " is left open" : "";
+}
+
 // ---------------------------------------------------------------- streams
 
 tresult PLUGIN_API ByteStream::read(void* buffer, int32 numBytes, int32* numBytesRead)

@@ -172,6 +172,11 @@ private:
   std::vector<HandlerCall> mCalls;
 };
 
+// What breaks the rule that a plug-in's edits are whole gestures: a perform
+// outside a begin and end of its own parameter, a begin inside another
+// gesture, an end without its begin, a gesture left open. Empty when none.
+std::string GestureFault(const std::vector<HandlerCall>& calls);
+
 // ---------------------------------------------------------------- streams
 
 // A byte stream for state. Beside plain reading and writing it can imitate
