@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -21,16 +20,22 @@
 #define OL_WIDE_TARGET
 #endif
 
+#if OL_WIDE_CHAIN && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#include <sys/platform/x86.h>
+#define OL_HAVE_GLIBC_CPU_FEATURES 1
+#endif
+
 namespace {
 
-// Whether this processor runs the four-frame loops. OL_CHAIN_BASELINE=1 in
-// the environment keeps an instance on the two-frame loops, which every
-// x86-64 processor has, so that tests can compare the two.
+// Whether this processor runs the four-frame loops: where it has AVX and the
+// system lets programs use it. Where the C library keeps its own view of the
+// processor's features (glibc), that view decides, so that whatever masks
+// AVX for the C library's own routines masks it here too.
 bool WideChainAvailable()
 {
-#if OL_WIDE_CHAIN
-  const char* baseline = std::getenv("OL_CHAIN_BASELINE");
-  if (baseline && std::strcmp(baseline, "1") == 0) return false;
+#if OL_WIDE_CHAIN && defined(OL_HAVE_GLIBC_CPU_FEATURES)
+  return CPU_FEATURE_ACTIVE(AVX);
+#elif OL_WIDE_CHAIN
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx");
 #else

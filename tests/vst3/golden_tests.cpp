@@ -15,11 +15,14 @@
 #include <limits>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#include <sys/platform/x86.h>
+#define OL_HAVE_GLIBC_CPU_FEATURES 1
 #endif
 
 using namespace Steinberg;
@@ -279,37 +282,28 @@ std::vector<size_t> ProbeIndices(size_t count)
 }
 
 // The plug-in runs four-frame loops on processors with AVX and the
-// two-frame loops every x86-64 processor has elsewhere; instances created
-// while OL_CHAIN_BASELINE=1 is set take the latter. Each case runs on both.
-void ForceBaselineLoops(bool on)
+// two-frame loops every x86-64 processor has elsewhere. CTest runs these
+// cases twice: as the machine is, and with AVX masked for the C library
+// (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX), whose view the plug-in follows.
+class GoldenChain : public ::testing::TestWithParam<Case>
 {
-#if defined(_WIN32)
-  _putenv_s("OL_CHAIN_BASELINE", on ? "1" : "");
-#else
-  if (on)
-    setenv("OL_CHAIN_BASELINE", "1", 1);
+};
+
+#if defined(OL_HAVE_GLIBC_CPU_FEATURES)
+// The masked run really is on the two-frame loops.
+TEST(GoldenChainPath, FollowsTheMaskedProcessorFeatures)
+{
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables && std::strstr(tunables, "hwcaps=-AVX"))
+    EXPECT_FALSE(CPU_FEATURE_ACTIVE(AVX)) << "AVX still active with " << tunables;
   else
-    unsetenv("OL_CHAIN_BASELINE");
-#endif
+    SUCCEED() << "AVX active: " << CPU_FEATURE_ACTIVE(AVX);
 }
-
-struct Paths
-{
-  explicit Paths(bool baseline) { ForceBaselineLoops(baseline); }
-  ~Paths() { ForceBaselineLoops(false); }
-};
-
-class GoldenChain : public ::testing::TestWithParam<std::tuple<Case, bool>>
-{
-};
+#endif
 
 TEST_P(GoldenChain, ReproducesTheRecordedOutput)
 {
-  const Case& c = std::get<0>(GetParam());
-  const bool baseline = std::get<1>(GetParam());
-  // Recorded from the baseline loops alone.
-  if (std::getenv("OL_GOLDEN_RECORD") && !baseline) GTEST_SKIP();
-  Paths paths(baseline);
+  const Case& c = GetParam();
   const std::vector<double> out64 = RunCase<double>(c);
   const std::vector<float> out32 = RunCase<float>(c);
   ASSERT_EQ(out64.size(), out32.size());
@@ -358,10 +352,7 @@ TEST_P(GoldenChain, ReproducesTheRecordedOutput)
   EXPECT_EQ(Hash(out32), golden->hash32) << "32-bit output differs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenChain, ::testing::Combine(::testing::ValuesIn(Cases()), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Case, bool>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "_baseline_loops" : "_wide_loops");
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenChain, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
