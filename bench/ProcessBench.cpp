@@ -53,33 +53,18 @@ public:
 
   void Block(double* const* in, double* const* out, int n)
   {
-    DcBlocker& dL = mDc[0];
-    DcBlocker& dR = mDc[1];
     for (int i = 0; i < n; ++i)
     {
-      const double xL = in[0][i] + 1e-23;
-      const double xR = in[1][i] + 1e-23;
-      const double yL = (dL.b0 * xL + dL.b1 * dL.prevInput) + dL.a1 * dL.prevOutput;
-      const double yR = (dR.b0 * xR + dR.b1 * dR.prevInput) + dR.a1 * dR.prevOutput;
-      dL.prevInput = xL;
-      dR.prevInput = xR;
-      dL.prevOutput = yL;
-      dR.prevOutput = yR;
-      Envelope(mEnv[0], yL);
-      Envelope(mEnv[1], yR);
+      const double yL = mDc[0].Process(in[0][i]);
+      const double yR = mDc[1].Process(in[1][i]);
+      mEnv[0].Process(yL);
+      mEnv[1].Process(yR);
       out[0][i] = yL;
       out[1][i] = yR;
     }
   }
 
 private:
-  static void Envelope(EnvelopeFollower& f, double x)
-  {
-    const double a = std::fabs(x);
-    const double c = a > f.envelope ? f.attack : f.release;
-    f.envelope = (f.envelope - a) * c + a;
-  }
-
   DcBlocker mDc[2];
   EnvelopeFollower mEnv[2];
 };

@@ -140,6 +140,8 @@ public:
   void SetFromStringAfterPrompt(IControl* control, IParam* param, const char* text);
   bool TextEntryActive() const { return mEntry.active && !mEntry.menu; }
   bool MenuActive() const { return mEntry.active && mEntry.menu; }
+  // The text entry or the pop-up menu is open: keys and the focus are theirs.
+  bool EntryOrMenuOpen() const { return mEntry.active; }
   std::string TextEntryText() const { return mEntry.text; }
   IRECT TextEntryRect() const { return mEntry.rect; }
   // The menu's items (display texts) and the rectangle of item i.

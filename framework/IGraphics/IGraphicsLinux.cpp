@@ -311,7 +311,7 @@ void IGraphicsLinux::HandleEvent(void* xevent)
       else
         OnMouseDown(b.x, b.y, mod);
       // Typing goes to the text entry or menu that the press opened.
-      if (TextEntryActive() || MenuActive()) XSetInputFocus(s.display, s.window, RevertToParent, b.time);
+      if (EntryOrMenuOpen()) XSetInputFocus(s.display, s.window, RevertToParent, b.time);
       break;
     }
     case ButtonRelease:

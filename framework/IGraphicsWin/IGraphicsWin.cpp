@@ -402,7 +402,7 @@ void IGraphicsWin::OnTimer()
 void IGraphicsWin::SyncFocus()
 {
   HWND hwnd = mImpl->hwnd;
-  const bool entryOpen = hwnd && (TextEntryActive() || MenuActive());
+  const bool entryOpen = hwnd && EntryOrMenuOpen();
   if (entryOpen && !mImpl->tookFocus)
   {
     mImpl->tookFocus = true;
@@ -474,7 +474,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
     case WM_GETDLGCODE:
       // Inside host dialogs, every key reaches an open text entry or menu;
       // otherwise the dialog keeps its keys.
-      if (!TextEntryActive() && !MenuActive()) return false;
+      if (!EntryOrMenuOpen()) return false;
       *result = DLGC_WANTALLKEYS | DLGC_WANTCHARS;
       return true;
     case WM_LBUTTONDOWN:
@@ -537,7 +537,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
     }
     case WM_KEYDOWN:
     {
-      if (!TextEntryActive() && !MenuActive()) return PassKeyToHost(msg, wParam, lParam, result);
+      if (!EntryOrMenuOpen()) return PassKeyToHost(msg, wParam, lParam, result);
       int key = 0;
       switch (wParam)
       {
@@ -566,7 +566,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       return true;
     }
     case WM_CHAR:
-      if (!TextEntryActive() && !MenuActive()) return PassKeyToHost(msg, wParam, lParam, result);
+      if (!EntryOrMenuOpen()) return PassKeyToHost(msg, wParam, lParam, result);
       // Control characters (Enter, Esc, Backspace) came with WM_KEYDOWN.
       if (wParam >= 32 && wParam < 127)
       {
@@ -578,7 +578,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
-      if (!TextEntryActive() && !MenuActive()) return PassKeyToHost(msg, wParam, lParam, result);
+      if (!EntryOrMenuOpen()) return PassKeyToHost(msg, wParam, lParam, result);
       return msg == WM_KEYUP; // the entry's own key releases; system keys stay with Windows
     case WM_NCDESTROY:
       // Destroyed with its parent before the view was closed: forget the

@@ -113,7 +113,7 @@ enum : int16
 int IPlugVST3View::EntryKey(char16 key, int16 keyCode) const
 {
   IGraphics* gui = mPlug->GetGUI();
-  if (!gui || !(gui->TextEntryActive() || gui->MenuActive())) return 0;
+  if (!gui || !gui->EntryOrMenuOpen()) return 0;
   switch (keyCode)
   {
     case kVstKeyBack: return IGraphics::kKeyBackspace;
