@@ -3,9 +3,12 @@
 // scale, redraws dirty controls on a timer (30 a second by default), and
 // hands mouse, wheel and key events to the editor in window pixels. It takes
 // the keyboard focus only while its text entry or pop-up menu is open and
-// passes every key it does not use on to the host's window. Also the Windows
+// passes every key it does not use on to the host's window. The host may close
+// the view from inside any call that reaches it, or destroy its own window
+// with the editor's in it: a press in progress then ends with its gesture, and
+// nothing goes on in a window that has gone. Also the Windows
 // part of the image loader: "PNG" resources by ID through the module handle
-// that the module's entry hook stored (gHInstance).
+// recorded when the module was loaded (gHInstance).
 //
 // Other builds of the Windows flavour (the in-process tests on Linux) get the
 // same class without a window: scale 1, OpenWindow fails.
@@ -235,6 +238,9 @@ struct IGraphicsWin::Impl
 {
   HWND hwnd = nullptr;
   HINSTANCE module = nullptr;
+  // Counts the windows opened: tells a window opened again (perhaps with the
+  // same handle) from the one a message came to.
+  unsigned opened = 0;
   // The picture stretched to window pixels, copied to the screen on WM_PAINT.
   cairo_surface_t* backBuffer = nullptr;
   bool captured = false;
@@ -243,6 +249,27 @@ struct IGraphicsWin::Impl
   // focusBefore (the host's window that had it) when they close.
   bool tookFocus = false;
   HWND focusBefore = nullptr;
+
+  // Forgets the window, which is going: no message reaches the editor from
+  // it, and nothing of the editor reaches it, from now on. What it had going
+  // is for the caller to end.
+  void Forget(HWND window)
+  {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    KillTimer(window, kRedrawTimer);
+    hwnd = nullptr;
+    captured = false;
+    tookFocus = false;
+    focusBefore = nullptr;
+    if (backBuffer) cairo_surface_destroy(backBuffer);
+    backBuffer = nullptr;
+  }
+  // The window class's use by the window ends.
+  void ReleaseClass()
+  {
+    UnregisterEditorClass(module);
+    module = nullptr;
+  }
 };
 
 namespace {
@@ -262,9 +289,17 @@ LRESULT CALLBACK EditorWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   IGraphicsWin* g = EditorOf(hwnd);
   if (g)
   {
-    LRESULT result = 0;
-    if (g->HandleMessage(hwnd, msg, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam), &result))
-      return result;
+    // Nothing the editor or the plug-in throws crosses into the system's
+    // message dispatch: the message then gets Windows' default answer.
+    try
+    {
+      LRESULT result = 0;
+      if (g->HandleMessage(hwnd, msg, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam), &result))
+        return result;
+    }
+    catch (...)
+    {
+    }
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -326,6 +361,7 @@ bool IGraphicsWin::OpenWindow(void* parent, void* /*platformContext*/)
     return false;
   }
   mImpl->hwnd = hwnd;
+  ++mImpl->opened;
   mImpl->captured = false;
   mImpl->tookFocus = false;
   mImpl->focusBefore = nullptr;
@@ -345,24 +381,23 @@ void IGraphicsWin::CloseWindow()
   if (!WindowIsOpen()) return;
   CancelTextEntry();
   HWND hwnd = mImpl->hwnd;
-  KillTimer(hwnd, kRedrawTimer);
-  // A press still held ends here: no release will come.
   if (mImpl->captured)
   {
     mImpl->captured = false;
     ReleaseCapture();
   }
-  OnMouseCaptureLost();
   SyncFocus();
+  // The focus handed back reached the host's window, whose answer may have
+  // closed the view already.
+  if (mImpl->hwnd != hwnd) return;
   // No more messages reach this editor, even those DestroyWindow sends.
-  SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  mImpl->Forget(hwnd);
   DestroyWindow(hwnd);
-  mImpl->hwnd = nullptr;
-  mImpl->captured = false;
-  if (mImpl->backBuffer) cairo_surface_destroy(mImpl->backBuffer);
-  mImpl->backBuffer = nullptr;
-  UnregisterEditorClass(mImpl->module);
-  mImpl->module = nullptr;
+  mImpl->ReleaseClass();
+  // A press still held ends here, as no release will come. The host hears
+  // of it last, with the window gone: a host that closes the view again from
+  // inside finds nothing left to close.
+  OnMouseCaptureLost();
 }
 
 // Stretches area (editor pixels) of the picture into the back buffer and
@@ -459,6 +494,18 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
   if (hwnd != mImpl->hwnd) return false;
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   *result = 0;
+  // Mouse and keys reach the host (an edit's begin, perform and end): the host
+  // may close the view there, or close it and open it again. After each such
+  // call the window this message came to must still be the open one before
+  // anything goes on. If it is not, whatever the call began after the close
+  // ends here: a gesture is ended, a text entry closed.
+  const unsigned opened = mImpl->opened;
+  auto stillOpen = [&] {
+    if (mImpl->hwnd == hwnd && mImpl->opened == opened) return true;
+    CancelTextEntry();
+    OnMouseCaptureLost();
+    return false;
+  };
   switch (msg)
   {
     case WM_TIMER:
@@ -483,7 +530,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       SetCapture(hwnd);
       mImpl->captured = true;
       OnMouseDown(x, y, ModFromWParam(wParam, msg == WM_LBUTTONDOWN, msg == WM_RBUTTONDOWN));
-      AfterInput();
+      if (stillOpen()) AfterInput();
       return true;
     }
     case WM_LBUTTONDBLCLK:
@@ -492,14 +539,14 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       SetCapture(hwnd);
       mImpl->captured = true;
       OnMouseDblClick(x, y, ModFromWParam(wParam, msg == WM_LBUTTONDBLCLK, msg == WM_RBUTTONDBLCLK));
-      AfterInput();
+      if (stillOpen()) AfterInput();
       return true;
     }
     case WM_MOUSEMOVE:
       if (mImpl->captured && (wParam & (MK_LBUTTON | MK_RBUTTON)))
       {
         OnMouseDrag(x, y, ModFromWParam(wParam, false, false));
-        OnTimer();
+        if (stillOpen()) OnTimer();
       }
       return true;
     case WM_LBUTTONUP:
@@ -509,7 +556,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
         mImpl->captured = false;
         ReleaseCapture();
         OnMouseUp(x, y, ModFromWParam(wParam, msg == WM_LBUTTONUP, msg == WM_RBUTTONUP));
-        AfterInput();
+        if (stillOpen()) AfterInput();
       }
       return true;
     case WM_CAPTURECHANGED:
@@ -519,7 +566,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       {
         mImpl->captured = false;
         OnMouseCaptureLost();
-        OnTimer();
+        if (stillOpen()) OnTimer();
       }
       return true;
     case WM_MOUSEWHEEL:
@@ -531,7 +578,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       if (notches != 0)
       {
         OnMouseWheel(p.x, p.y, ModFromWParam(GET_KEYSTATE_WPARAM(wParam), false, false), notches);
-        AfterInput();
+        if (stillOpen()) AfterInput();
       }
       return true;
     }
@@ -562,7 +609,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
         PeekMessageW(&pending, hwnd, WM_CHAR, WM_CHAR, PM_REMOVE);
       }
       OnKeyDown(key);
-      AfterInput();
+      if (stillOpen()) AfterInput();
       return true;
     }
     case WM_CHAR:
@@ -571,7 +618,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       if (wParam >= 32 && wParam < 127)
       {
         OnKeyDown(static_cast<int>(wParam));
-        AfterInput();
+        if (stillOpen()) AfterInput();
       }
       return true;
     case WM_KEYUP:
@@ -580,23 +627,24 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
     case WM_SYSCHAR:
       if (!EntryOrMenuOpen()) return PassKeyToHost(msg, wParam, lParam, result);
       return msg == WM_KEYUP; // the entry's own key releases; system keys stay with Windows
+    case WM_DESTROY:
     case WM_NCDESTROY:
-      // Destroyed with its parent before the view was closed: forget the
-      // handle, so that a later close cannot reach a window of someone else.
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      mImpl->hwnd = nullptr;
-      mImpl->captured = false;
-      if (mImpl->backBuffer) cairo_surface_destroy(mImpl->backBuffer);
-      mImpl->backBuffer = nullptr;
-      UnregisterEditorClass(mImpl->module);
-      mImpl->module = nullptr;
+      // Destroyed by someone else (with the host's window) before the view
+      // was closed. The window is forgotten first, so that a later close, or
+      // one from inside the host's answer below, cannot reach a window that
+      // is gone or someone else's. Then what it had going ends: an open text
+      // entry, and a press held with its gesture, as no release will come.
+      mImpl->Forget(hwnd);
+      mImpl->ReleaseClass();
+      CancelTextEntry();
+      OnMouseCaptureLost();
       return false;
     case WM_KILLFOCUS:
       // The focus went elsewhere by itself: nothing to hand back.
       mImpl->tookFocus = false;
       mImpl->focusBefore = nullptr;
-      OnFocusLost();
-      OnTimer();
+      OnFocusLost(); // an open text entry commits: an edit for the host
+      if (stillOpen()) OnTimer();
       return true;
     default:
       return false;
@@ -605,8 +653,30 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
 
 bool IGraphicsWin::PassKeyToHost(unsigned msg, uintptr_t wParam, intptr_t lParam, intptr_t* result)
 {
-  HWND parent = GetParent(mImpl->hwnd);
+  // The window whose key is on its way up to the host, on this thread.
+  static thread_local HWND sPassing = nullptr;
+  HWND hwnd = mImpl->hwnd;
+  HWND parent = GetParent(hwnd);
   if (!parent) return false;
+  // Some host windows hand key messages on to their child. A key that comes
+  // back while it is being passed up, or that the host's window sends while
+  // this window does not hold the keyboard focus (so the system gave it to
+  // the host), is the host's own already: passing it up would bounce it
+  // between the two windows. It ends here.
+  if (sPassing == hwnd || GetFocus() != hwnd)
+  {
+    *result = 0;
+    return true;
+  }
+  HWND outer = sPassing;
+  sPassing = hwnd;
+  // Only locals are touched after the host's answer: the host may have
+  // closed the view, or released the editor, meanwhile.
+  struct Restore
+  {
+    HWND value;
+    ~Restore() { sPassing = value; }
+  } restore{outer};
   *result = SendMessageW(parent, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   return true;
 }

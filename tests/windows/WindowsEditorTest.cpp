@@ -5,6 +5,7 @@
 #include "WinDll.h"
 
 #include "IGraphics.h"
+#include "IGraphicsPlatforms.h"
 #include "OrvaneLumetrim.h"
 
 #include <cairo.h>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,27 @@ protected:
                     << (fx >= 0 ? screen.At(fx, fy) : 0) << ", snapshot " << (fx >= 0 ? ref.At(fx, fy) : 0);
   }
 
+  // The host destroys its window with the view open: the editor's window
+  // goes with it.
+  void DestroyHostWindow()
+  {
+    DestroyWindow(host);
+    host = nullptr;
+    Pump(50);
+    EXPECT_FALSE(IsWindow(child));
+  }
+  // Then the host closes the view and opens it in a new window of its own.
+  void ReopenInNewHostWindow()
+  {
+    EXPECT_EQ(view->removed(), kResultOk);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultTrue);
+    host = CreateHostWindow(r.getWidth(), r.getHeight());
+    ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+    child = GetWindow(host, GW_CHILD);
+    ASSERT_NE(child, nullptr);
+  }
+
   bool LastCallIsEnd() const
   {
     const auto calls = plug->Handler().Calls();
@@ -368,17 +391,8 @@ TEST_F(EditorWindowTest, ChildWindowOfTheHostAtTheScaledSize)
 // window goes with it, and closing and opening the view later still work.
 TEST_F(EditorWindowTest, HostWindowDestroyedBeforeTheViewIsClosed)
 {
-  DestroyWindow(host);
-  host = nullptr;
-  Pump(50);
-  EXPECT_FALSE(IsWindow(child));
-  EXPECT_EQ(view->removed(), kResultOk);
-  ViewRect r;
-  ASSERT_EQ(view->getSize(&r), kResultTrue);
-  host = CreateHostWindow(r.getWidth(), r.getHeight());
-  ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
-  child = GetWindow(host, GW_CHILD);
-  ASSERT_NE(child, nullptr);
+  DestroyHostWindow();
+  ASSERT_NO_FATAL_FAILURE(ReopenInNewHostWindow());
   ExpectScreenMatches({}, "editor-reopened");
 }
 
@@ -565,34 +579,61 @@ namespace {
 // The host window's keys, as its window procedure receives them.
 struct HostKeys
 {
+  // Key presses and characters.
   static std::vector<std::pair<UINT, WPARAM>>& Seen()
   {
     static std::vector<std::pair<UINT, WPARAM>> seen;
     return seen;
+  }
+  // Key releases.
+  static std::vector<WPARAM>& Ups()
+  {
+    static std::vector<WPARAM> ups;
+    return ups;
   }
   static WNDPROC& Previous()
   {
     static WNDPROC previous = nullptr;
     return previous;
   }
+  // When set, the host hands every key message on to this child window, as
+  // some hosts do, and answers with what the child answers.
+  static HWND& ForwardTo()
+  {
+    static HWND child = nullptr;
+    return child;
+  }
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   {
     if (msg == WM_KEYDOWN || msg == WM_CHAR) Seen().push_back({msg, wParam});
+    if (msg == WM_KEYUP) Ups().push_back(wParam);
+    if (ForwardTo() && (msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_KEYUP))
+      return SendMessageW(ForwardTo(), msg, wParam, lParam);
     return CallWindowProcW(Previous(), hwnd, msg, wParam, lParam);
   }
   // Records the host window's keys while it lives.
   explicit HostKeys(HWND host) : mHost(host)
   {
     Seen().clear();
+    Ups().clear();
     Previous() = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostKeys::Proc)));
   }
-  ~HostKeys() { SetWindowLongPtrW(mHost, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Previous())); }
+  ~HostKeys()
+  {
+    ForwardTo() = nullptr;
+    SetWindowLongPtrW(mHost, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Previous()));
+  }
   static bool SawKeyDown(WPARAM vk)
   {
     for (const auto& k : Seen())
       if (k.first == WM_KEYDOWN && k.second == vk) return true;
     return false;
+  }
+  static int Count(UINT msg, WPARAM w)
+  {
+    if (msg == WM_KEYUP) return static_cast<int>(std::count(Ups().begin(), Ups().end(), w));
+    return static_cast<int>(std::count(Seen().begin(), Seen().end(), std::make_pair(msg, w)));
   }
 
 private:
@@ -660,12 +701,18 @@ TEST_F(EditorWindowTest, KeysReachTheHostUnlessTheTextEntryHasThem)
   EXPECT_EQ(GetFocus(), host);
 }
 
+// However the press ends without a release (the view closed, the mouse
+// taken by another window, the host's window destroyed with the editor's in
+// it), the host's gesture ends, once.
 TEST_F(EditorWindowTest, ClosingOrLosingTheMouseMidDragEndsTheGesture)
 {
   const Vst::ParamID gain = 7;
-  for (const bool closing : {true, false})
+  enum class Ending { kViewClosed, kCaptureTaken, kHostWindowDestroyed };
+  for (const Ending ending : {Ending::kViewClosed, Ending::kCaptureTaken, Ending::kHostWindowDestroyed})
   {
-    SCOPED_TRACE(closing ? "the view closed" : "the capture taken");
+    SCOPED_TRACE(ending == Ending::kViewClosed     ? "the view closed"
+                 : ending == Ending::kCaptureTaken ? "the capture taken"
+                                                   : "the host's window destroyed");
     PassDoubleClickTime();
     plug->Handler().ClearCalls();
     PointerTo(child, scale, 140, 240);
@@ -673,11 +720,14 @@ TEST_F(EditorWindowTest, ClosingOrLosingTheMouseMidDragEndsTheGesture)
     MouseButton(true);
     ASSERT_TRUE(PumpUntil([&] { return CountCalls(*plug, olhost::HandlerCall::kPerform, gain) >= 1; }));
     PointerTo(child, scale, 140, 220);
-    Pump(50);
-    if (closing)
-      view->removed();
-    else
-      SetCapture(host); // another window takes the mouse
+    ASSERT_TRUE(PumpUntil([&] { return CountCalls(*plug, olhost::HandlerCall::kPerform, gain) >= 2; }))
+      << "the drag reached the knob";
+    switch (ending)
+    {
+      case Ending::kViewClosed: view->removed(); break;
+      case Ending::kCaptureTaken: SetCapture(host); break; // another window takes the mouse
+      case Ending::kHostWindowDestroyed: DestroyHostWindow(); break;
+    }
     Pump(30);
     const auto calls = plug->Handler().Calls();
     EXPECT_EQ(olhost::GestureFault(calls), "");
@@ -685,13 +735,158 @@ TEST_F(EditorWindowTest, ClosingOrLosingTheMouseMidDragEndsTheGesture)
     EXPECT_EQ(CountCalls(*plug, olhost::HandlerCall::kEnd, gain), 1);
     MouseButton(false);
     Pump(50);
-    if (!closing) ReleaseCapture();
+    if (ending == Ending::kCaptureTaken) ReleaseCapture();
     EXPECT_EQ(CountCalls(*plug, olhost::HandlerCall::kEnd, gain), 1) << "nothing more after the release";
-    if (closing)
+    if (ending == Ending::kViewClosed)
     {
       ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
       child = GetWindow(host, GW_CHILD);
       ASSERT_NE(child, nullptr);
     }
+    if (ending == Ending::kHostWindowDestroyed) ASSERT_NO_FATAL_FAILURE(ReopenInNewHostWindow());
   }
+}
+
+// A host window that hands every key message on to its child: wherever the
+// keyboard focus is, each key reaches the host once, and the editor's window
+// does not bounce it back and forth.
+TEST_F(EditorWindowTest, AHostThatHandsKeysToItsChildGetsEachKeyOnce)
+{
+  HostKeys keys(host);
+  HostKeys::ForwardTo() = child;
+  const WPARAM k = static_cast<WPARAM>(VkKeyScanA('k') & 0xFF);
+  for (const bool editorHasFocus : {true, false})
+  {
+    SCOPED_TRACE(editorHasFocus ? "the editor's window has the focus" : "the host's window has the focus");
+    SetFocus(editorHasFocus ? child : host);
+    Pump(30);
+    ASSERT_EQ(GetFocus(), editorHasFocus ? child : host);
+    HostKeys::Seen().clear();
+    HostKeys::Ups().clear();
+    TypeKeys("k");
+    EXPECT_EQ(HostKeys::Count(WM_KEYDOWN, k), 1);
+    EXPECT_EQ(HostKeys::Count(WM_CHAR, 'k'), 1);
+    EXPECT_EQ(HostKeys::Count(WM_KEYUP, k), 1);
+  }
+  SetFocus(host);
+}
+
+namespace {
+
+// A component handler that runs an action once, from inside the next
+// beginEdit, as a host that rebuilds its window on an edit does.
+class HandlerActingInBeginEdit : public olhost::ComponentHandler
+{
+public:
+  std::function<void()> onBegin;
+  tresult PLUGIN_API beginEdit(Vst::ParamID id) override
+  {
+    const tresult r = olhost::ComponentHandler::beginEdit(id);
+    if (onBegin)
+    {
+      auto action = std::move(onBegin);
+      onBegin = nullptr;
+      action();
+    }
+    return r;
+  }
+};
+
+} // namespace
+
+// The host closes the view from inside the beginEdit of a click on the gain
+// knob's text and on its body: every begin has its end, the press goes no
+// further, and the view opens again showing the value as it was.
+TEST_F(EditorWindowTest, ViewClosedInsideBeginEdit)
+{
+  HandlerActingInBeginEdit handler;
+  ASSERT_EQ(plug->Controller()->setComponentHandler(&handler), kResultTrue);
+  struct Restore
+  {
+    olhost::PluginInstance& plug;
+    ~Restore() { plug.Controller()->setComponentHandler(&plug.Handler()); }
+  } restore{*plug};
+
+  struct Place
+  {
+    const char* name;
+    int x, y;
+  };
+  for (const Place& place : {Place{"the knob's text", 168, 269}, Place{"the knob's body", 140, 240}})
+  {
+    SCOPED_TRACE(place.name);
+    PassDoubleClickTime();
+    handler.ClearCalls();
+    bool closed = false;
+    handler.onBegin = [&] {
+      EXPECT_EQ(view->removed(), kResultOk);
+      closed = true;
+    };
+    ClickAt(child, scale, place.x, place.y);
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+    Pump(50);
+    EXPECT_FALSE(IsWindow(child));
+    const auto calls = handler.Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    int begins = 0, ends = 0;
+    for (const auto& c : calls)
+    {
+      begins += c.kind == olhost::HandlerCall::kBegin;
+      ends += c.kind == olhost::HandlerCall::kEnd;
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(plug->Plain(7), 0.0);
+
+    ASSERT_EQ(view->attached(host, kPlatformTypeHWND), kResultOk);
+    child = GetWindow(host, GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(ScreenShows({})) << "no text field or changed knob on screen";
+    EXPECT_NE(GetFocus(), child) << "the keyboard stays with the host";
+  }
+}
+
+// ---------------------------------------------------------------- the window procedure
+
+namespace {
+
+// A control whose press throws, as plug-in or editor code may (an allocation
+// that fails).
+class ThrowingControl : public IControl
+{
+public:
+  using IControl::IControl;
+  bool Draw(IGraphics*) override { return true; }
+  void OnMouseDown(int, int, IMouseMod*) override { throw std::bad_alloc(); }
+};
+
+} // namespace
+
+// What the editor's code throws while the window procedure handles a message
+// stays inside it: the message gets Windows' default answer, and the editor
+// goes on working.
+TEST(EditorWindowProcedure, NothingThrownLeavesIt)
+{
+  SetProcessDPIAware();
+  OrvaneLumetrim plug{IPlugInstanceInfo()};
+  auto* gui = static_cast<IGraphicsWin*>(plug.GetGUI());
+  gui->AttachControl(new ThrowingControl(&plug, IRECT(0, 500, 10, 510)));
+  HWND host = CreateHostWindow(gui->WindowWidth(), gui->WindowHeight());
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(gui->OpenWindow(host, nullptr));
+  HWND child = static_cast<HWND>(gui->WindowHandle());
+  const double s = gui->GetScale();
+  auto at = [s](int x, int y) { return MAKELPARAM(static_cast<int>(x * s + 0.5), static_cast<int>(y * s + 0.5)); };
+
+  EXPECT_EQ(SendMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(5, 505)), 0);
+  SendMessageW(child, WM_LBUTTONUP, 0, at(5, 505));
+  EXPECT_TRUE(IsWindow(child));
+
+  // A click on the DC block switch still reaches its parameter.
+  SendMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(126, 26));
+  SendMessageW(child, WM_LBUTTONUP, 0, at(126, 26));
+  EXPECT_EQ(plug.GetParam(0)->Value(), 1.0);
+  gui->CloseWindow();
+  DestroyWindow(host);
+  Pump(20);
 }
