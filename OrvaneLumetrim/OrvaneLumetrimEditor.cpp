@@ -25,7 +25,8 @@ void OrvaneLumetrim::BuildEditor()
 #if defined(OL_PLATFORM_MAC)
   static_cast<IGraphicsMac*>(g)->SetBundleID(kBundleID);
 #elif defined(OL_PLATFORM_WINDOWS)
-  // The images are resources of the deliverable whose handle InitModule stored.
+  // The images are resources of the deliverable, whose handle was stored when
+  // it was loaded.
   static_cast<IGraphicsWin*>(g)->SetHInstance(gHInstance);
 #endif
   g->AttachBackground(BACKGROUND_ID, BACKGROUND_FN);

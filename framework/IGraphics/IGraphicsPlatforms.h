@@ -51,9 +51,10 @@ private:
   Impl* mImpl;
 };
 
-// The framework's module instance handle on Windows: the module entry hook
-// (InitModule) stores the deliverable's handle here, and the editor creation
-// hands it to the Windows editor. Null elsewhere.
+// The framework's module instance handle on Windows: the deliverable's
+// handle, stored here when it is loaded (DllMain) and by the module entry hook
+// (InitModule); the editor creation hands it to the Windows editor. Null
+// elsewhere.
 extern void* gHInstance;
 
 #if defined(_WIN32)

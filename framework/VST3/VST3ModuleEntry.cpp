@@ -60,10 +60,18 @@ catch (...)
 
 #if defined(_WIN32)
 // Records the module's instance handle before any entry point runs. C
-// linkage, so that the C runtime's DLL start-up finds it.
+// linkage, so that the C runtime's DLL start-up finds it. The handle also
+// serves the editor (its window class and its "PNG" images) at once: a host
+// need not call InitDll, and some hosts do not.
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInst, DWORD reason, LPVOID)
 {
-  if (reason == DLL_PROCESS_ATTACH) gModuleHandle = hInst;
+  if (reason == DLL_PROCESS_ATTACH)
+  {
+    gModuleHandle = hInst;
+#if defined(OL_PLATFORM_WINDOWS)
+    gHInstance = hInst;
+#endif
+  }
   return TRUE;
 }
 #endif

@@ -18,6 +18,7 @@ bool DeinitModule();
 extern void* gModuleHandle;
 
 // The framework's module instance handle (defined with the editor's Windows
-// window), through which the Windows editor loads its image resources.
-// InitModule sets it on Windows.
+// window), through which the Windows editor loads its image resources. On a
+// Windows build DllMain sets it when the module is loaded, and InitModule
+// (from InitDll) sets it again to the same handle.
 extern void* gHInstance;

@@ -846,6 +846,133 @@ TEST_F(EditorWindowTest, ViewClosedInsideBeginEdit)
   }
 }
 
+// ---------------------------------------------------------------- a host that calls no InitDll
+
+namespace {
+
+std::wstring Wide(const std::string& s)
+{
+  std::wstring w(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], static_cast<int>(w.size()));
+  w.resize(w.size() - 1); // the terminating zero
+  return w;
+}
+
+// Pixels that differ in the rectangles (all of them if the sizes differ).
+int DifferentIn(const Shot& a, const Shot& b, const std::vector<IRECT>& areas)
+{
+  int n = 0;
+  for (const IRECT& r : areas)
+    for (int y = r.T; y < r.B; ++y)
+      for (int x = r.L; x < r.R; ++x)
+        if (a.w != b.w || a.h != b.h || a.At(x, y) != b.At(x, y)) ++n;
+  return n;
+}
+
+// Opens the instance's editor in a new host window, waits until its window
+// shows the reference pixels in every one of the rectangles (window pixels),
+// and returns what it shows there (the whole window). With no reference, it
+// waits for the first paint and the timer ticks that follow.
+bool ShowEditor(olhost::PluginInstance& plug, const std::vector<IRECT>& areas, const Shot* reference, Shot* shown)
+{
+  IPlugView* view = plug.CreateView();
+  if (!view) return false;
+  ViewRect r;
+  view->getSize(&r);
+  HWND host = CreateHostWindow(r.getWidth(), r.getHeight());
+  const bool opened = host && view->attached(host, kPlatformTypeHWND) == kResultOk;
+  HWND child = opened ? GetWindow(host, GW_CHILD) : nullptr;
+  if (child)
+  {
+    if (reference)
+    {
+      PumpUntil([&] {
+        *shown = ScreenShot(child);
+        return DifferentIn(*shown, *reference, areas) == 0;
+      });
+    }
+    else
+    {
+      Pump(500);
+    }
+    *shown = ScreenShot(child);
+  }
+  if (opened) view->removed();
+  view->release();
+  if (host) DestroyWindow(host);
+  Pump(20);
+  return child != nullptr;
+}
+
+} // namespace
+
+// InitDll is optional for a host. The bundle's DLL loaded and used without it
+// opens its editor and draws its images: the gain knob and the DC block
+// switch show the same pixels as in an instance of the DLL set up with InitDll
+// (a copy of the DLL under another name, so that it is a module of its own).
+// Runs in a process of its own: no InitDll may have run on the DLL before.
+TEST(EditorWithoutInitDll, OpensAndDrawsItsImagesAsWithInitDll)
+{
+  SetProcessDPIAware();
+  HDC dc = GetDC(nullptr);
+  const double scale = std::max(GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY)) / 96.0;
+  ReleaseDC(nullptr, dc);
+  auto px = [scale](int v) { return static_cast<int>(v * scale); };
+  // The gain knob (136, 235, 200, 299) without its text, and the DC block switch.
+  const std::vector<IRECT> areas = {IRECT(px(136), px(235), px(200), px(259)),
+                                    IRECT(px(114), px(14), px(138), px(38))};
+  // DC Block on and "Gain Level" at +12 dB, so that neither shows its first frame.
+  auto setValues = [](olhost::PluginInstance& plug) {
+    plug.SetParam(0, 1.0);
+    plug.SetParam(7, (12.0 + 60.0) / 120.0);
+  };
+
+  // The reference: a copy of the DLL, entered with InitDll as the test host does.
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring copy = std::wstring(temp) + L"OrvaneLumetrim_x64_with_InitDll.vst3";
+  ASSERT_TRUE(CopyFileW(Wide(windll::DllPath()).c_str(), copy.c_str(), FALSE));
+  Shot reference;
+  {
+    std::string error;
+    char copyUtf8[MAX_PATH * 4];
+    WideCharToMultiByte(CP_UTF8, 0, copy.c_str(), -1, copyUtf8, sizeof(copyUtf8), nullptr, nullptr);
+    auto module = olhost::Module::Load(copyUtf8, &error);
+    ASSERT_TRUE(module) << error;
+    Steinberg::IPluginFactory* factory = module->GetFactory();
+    auto plug = olhost::PluginInstance::Create(factory, 0, &error);
+    factory->release();
+    ASSERT_TRUE(plug) << error;
+    setValues(*plug);
+    ASSERT_TRUE(ShowEditor(*plug, areas, nullptr, &reference)) << "the editor of the copy entered with InitDll";
+  }
+  DeleteFileW(copy.c_str());
+
+  // The bundle's DLL: LoadLibrary and GetPluginFactory, no InitDll.
+  HMODULE dll = LoadLibraryW(Wide(windll::DllPath()).c_str());
+  ASSERT_NE(dll, nullptr);
+  auto getFactory = reinterpret_cast<olhost::Module::GetFactoryProc>(
+    reinterpret_cast<void*>(GetProcAddress(dll, "GetPluginFactory")));
+  ASSERT_NE(getFactory, nullptr);
+  {
+    std::string error;
+    Steinberg::IPluginFactory* factory = getFactory();
+    auto plug = olhost::PluginInstance::Create(factory, 0, &error);
+    factory->release();
+    ASSERT_TRUE(plug) << error;
+    setValues(*plug);
+    Shot shown;
+    ASSERT_TRUE(ShowEditor(*plug, areas, &reference, &shown)) << "the editor did not open";
+    ASSERT_EQ(shown.w, reference.w);
+    ASSERT_EQ(shown.h, reference.h);
+    EXPECT_EQ(DifferentIn(shown, reference, {areas[0]}), 0) << "the gain knob";
+    EXPECT_EQ(DifferentIn(shown, reference, {areas[1]}), 0) << "the DC block switch";
+    shown.WritePng("editor-without-initdll.png");
+    reference.WritePng("editor-with-initdll.png");
+  }
+  FreeLibrary(dll);
+}
+
 // ---------------------------------------------------------------- the window procedure
 
 namespace {
