@@ -92,6 +92,7 @@ void OrvaneLumetrim::DeclareParameters()
   GetParam(kAutoGainMode)->InitEnum("Auto Gain Mode", 0, 2, "", "");
   GetParam(kAutoGainMode)->SetDisplayText(0, "Peak");
   GetParam(kAutoGainMode)->SetDisplayText(1, "RMS");
+  GetParam(kAutoGainMode)->ReadAsSwitch(); // RMS from 0.5 up, as OnParamChange reads it
   GetParam(kAutoGainOnOff)->InitBool("Auto Gain On/Off", false, "", "");
   GetParam(kGainLevel)->InitDouble("Gain Level", 0.0, -60.0, 60.0, 0.1, "dB", "", 1.0);
   GetParam(kAutoGainLevel)->InitDouble("Auto Gain Level", -6.0, -60.0, 0.0, 1.0, "dB", "", 1.0);
