@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -552,8 +554,10 @@ double OrvaneLumetrim::MeterDb(int m, double envelope)
 
 void OrvaneLumetrim::UpdateMeterDisplay(int nFrames)
 {
-  // Timed clearing of the hold markers, about every three seconds.
-  const int T = 3 * (mSampleRateHz / nFrames);
+  // Timed clearing of the hold markers, about every three seconds. At the
+  // highest rates with the shortest blocks three seconds' worth of blocks
+  // exceeds what the counter holds: the period is then as long as it can count.
+  const int T = static_cast<int>(std::min<int64_t>(3 * static_cast<int64_t>(mSampleRateHz / nFrames), INT_MAX));
   if (mHoldCounter >= T)
   {
     std::fill(std::begin(mHoldDb), std::end(mHoldDb), -100.0);

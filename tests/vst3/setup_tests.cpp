@@ -146,6 +146,23 @@ TEST(SetupProcessingBounds, WholeHertzFromOneToTheLargestInt)
   }
 }
 
+TEST(SetupProcessingBounds, LargestRateInBlocksOfOneFrame)
+{
+  // 2^31 - 1 Hz in blocks of one frame: three seconds' worth of blocks, the
+  // period of the hold markers, is more than an int holds. Under UBSan any
+  // overflow on the way ends the test.
+  auto plug = NewPlug(true);
+  ASSERT_TRUE(plug);
+  ASSERT_TRUE(plug->Start(2147483647.0, 1, kSample64));
+  olhost::AudioBuffers<double> in(2, 1), out(2, 1);
+  for (int b = 0; b < 100; ++b)
+  {
+    for (auto& ch : in.data) ch[0] = (b % 2) ? 0.5 : -0.25;
+    ASSERT_EQ(plug->Process(in.Ptrs(), out.Ptrs(), 1), kResultOk);
+    for (const auto& ch : out.data) ASSERT_TRUE(std::isfinite(ch[0])) << "block " << b;
+  }
+}
+
 TEST(ProcessWithoutSetup, DcBlockPassesASineAtTheDefaultSetup)
 {
   // The host never calls setupProcessing: the plug-in runs as if set up at
