@@ -138,6 +138,19 @@ void OrvaneLumetrim::Reset()
   mLastBlockSize = 0;
 }
 
+// Processing starts again (after a stop, before an offline export, say): the
+// DC blockers and the limiter start from rest, as in a new instance, so that
+// what played before does not colour what comes now. The smoothers keep
+// their values (restarting them would make the gain glide again), and so do
+// the parameters, auto gain's learning and the meters.
+void OrvaneLumetrim::OnActivate(bool active)
+{
+  if (!active) return;
+  IMutexLock lock(this);
+  for (auto& f : mDcBlocker) f.prevInput = f.prevOutput = 0.0;
+  for (auto& l : mLimiter) l.envelope = 0.0;
+}
+
 // ---------------------------------------------------------------- parameters
 
 void OrvaneLumetrim::OnParamChange(int paramIdx, ParamChangeSource source)

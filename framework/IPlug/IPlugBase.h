@@ -52,6 +52,8 @@ public:
   // it changes anything: one that throws leaves the plug-in as it was.
   virtual void Reset() {}
   virtual void OnParamChange(int /*paramIdx*/, ParamChangeSource /*source*/) {}
+  // The host activates (true) or deactivates (false) processing; under the lock.
+  virtual void OnActivate(bool /*active*/) {}
   // Default: copies inputs to outputs.
   virtual void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames);
   // Processing straight on the host's buffers, 64 or 32 bit; every channel

@@ -601,6 +601,18 @@ bool IPlugVST3::PopupHostContextMenuForParam(int idx, int x, int y)
   return true;
 }
 
+tresult PLUGIN_API IPlugVST3::setActive(TBool state)
+try
+{
+  IMutexLock lock(this);
+  OnActivate(state != 0);
+  return SingleComponentEffect::setActive(state);
+}
+catch (...)
+{
+  return ResultOfCaughtException();
+}
+
 // ---------------------------------------------------------------- state
 
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state)

@@ -55,6 +55,9 @@ public:
   tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
   tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
 
+  // ---- IComponent: activation reaches the plug-in as OnActivate
+  tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+
   // ---- IAudioProcessor
   tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
                                         Steinberg::Vst::SpeakerArrangement* outputs,
