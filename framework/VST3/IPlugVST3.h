@@ -100,6 +100,10 @@ public:
 
   // ---- Saved state: the one writer and the one reader. 0 (kResultOk) on
   // success, 1 (kResultFalse) on failure, kOutOfMemory when memory ran out.
+  // Neither holds the plug-in's lock while it calls the host's stream. The
+  // reader takes a block only whole (the count, the values it announces and
+  // the 4-byte bypass word, each read and the seek succeeding); anything
+  // less is refused and changes nothing.
   tresult getEditorState(Steinberg::IBStream* stream);
   tresult setEditorState(Steinberg::IBStream* stream);
 
