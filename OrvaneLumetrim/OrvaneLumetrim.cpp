@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -92,6 +94,7 @@ void OrvaneLumetrim::DeclareParameters()
   GetParam(kAutoGainMode)->InitEnum("Auto Gain Mode", 0, 2, "", "");
   GetParam(kAutoGainMode)->SetDisplayText(0, "Peak");
   GetParam(kAutoGainMode)->SetDisplayText(1, "RMS");
+  GetParam(kAutoGainMode)->ReadAsSwitch(); // RMS from 0.5 up, as OnParamChange reads it
   GetParam(kAutoGainOnOff)->InitBool("Auto Gain On/Off", false, "", "");
   GetParam(kGainLevel)->InitDouble("Gain Level", 0.0, -60.0, 60.0, 0.1, "dB", "", 1.0);
   GetParam(kAutoGainLevel)->InitDouble("Auto Gain Level", -6.0, -60.0, 0.0, 1.0, "dB", "", 1.0);
@@ -133,6 +136,19 @@ void OrvaneLumetrim::Reset()
   // The block-rate coefficients depend on the sample rate too: derive them
   // again in the next block.
   mLastBlockSize = 0;
+}
+
+// Processing starts again (after a stop, before an offline export, say): the
+// DC blockers and the limiter start from rest, as in a new instance, so that
+// what played before does not colour what comes now. The smoothers keep
+// their values (restarting them would make the gain glide again), and so do
+// the parameters, auto gain's learning and the meters.
+void OrvaneLumetrim::OnActivate(bool active)
+{
+  if (!active) return;
+  IMutexLock lock(this);
+  for (auto& f : mDcBlocker) f.prevInput = f.prevOutput = 0.0;
+  for (auto& l : mLimiter) l.envelope = 0.0;
 }
 
 // ---------------------------------------------------------------- parameters
@@ -551,8 +567,10 @@ double OrvaneLumetrim::MeterDb(int m, double envelope)
 
 void OrvaneLumetrim::UpdateMeterDisplay(int nFrames)
 {
-  // Timed clearing of the hold markers, about every three seconds.
-  const int T = 3 * (mSampleRateHz / nFrames);
+  // Timed clearing of the hold markers, about every three seconds. At the
+  // highest rates with the shortest blocks three seconds' worth of blocks
+  // exceeds what the counter holds: the period is then as long as it can count.
+  const int T = static_cast<int>(std::min<int64_t>(3 * static_cast<int64_t>(mSampleRateHz / nFrames), INT_MAX));
   if (mHoldCounter >= T)
   {
     std::fill(std::begin(mHoldDb), std::end(mHoldDb), -100.0);

@@ -42,6 +42,7 @@ public:
   ~OrvaneLumetrim() override;
 
   void Reset() override;
+  void OnActivate(bool active) override;
   void OnParamChange(int paramIdx, ParamChangeSource source) override;
   void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override;
   void ProcessReplacing(const double* const* inputs, double* const* outputs, int nFrames) override;

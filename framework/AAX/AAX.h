@@ -20,6 +20,7 @@ enum AAX_EError : int32_t
   AAX_ERROR_NULL_OBJECT = -20004,
   AAX_ERROR_INVALID_CHUNK_INDEX = -20006,
   AAX_ERROR_INVALID_CHUNK_ID = -20007,
+  AAX_ERROR_INCORRECT_CHUNK_SIZE = -20008,
   AAX_ERROR_INVALID_ARGUMENT = -20010,
   // Codes of our own: a request that ran out of memory, or that met any
   // other exception, which the plug-in catches rather than let reach the host.

@@ -221,8 +221,8 @@ try
 
   ByteChunk block;
   if (chunk->fSize > 0) block.PutBytes(AAX_ChunkData(chunk), chunk->fSize);
-  // Data that runs short is no error: what could be read is restored.
-  UnserializeParams(block, 0);
+  // A chunk too short for the values it announces is refused and changes nothing.
+  if (UnserializeParams(block, 0) < 0) return AAX_ERROR_INCORRECT_CHUNK_SIZE;
 
   for (int i = 0; i < NParams(); ++i)
     if (AAX_CParameter* aax = ParameterAt(i + 1)) aax->SetNormalizedValue(GetParam(i)->GetNormalized());

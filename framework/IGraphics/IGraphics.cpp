@@ -609,7 +609,7 @@ void IGraphics::PromptUserInput(IControl* control, IParam* param, const IRECT* r
       const char* t = param->GetDisplayTextAtIdx(i, &v);
       e.items.push_back({v, t ? t : ""});
       if (haveFont) widest = std::max(widest, Measure(cr, e.items.back().text.c_str()).advance);
-      if (static_cast<int>(param->Value()) == static_cast<int>(v)) e.current = i;
+      if (param->DisplayTextValue(param->Value()) == static_cast<int>(v)) e.current = i;
     }
     cairo_restore(cr);
     const int itemH = e.style.mSize + 8;

@@ -32,6 +32,7 @@ void IParam::InitCommon(EParamType type, const char* name, double defaultVal, do
                         double step, const char* label, const char* group, double shape)
 {
   mType = type;
+  mReadAsSwitch = type == kTypeBool;
   mName = Truncated(name);
   mLabel = Truncated(label);
   mGroup = Truncated(group);
@@ -130,7 +131,7 @@ void IParam::GetDisplayForHost(double value, bool normalized, char* buf, int buf
 
   if (withDisplayText && std::isfinite(v))
   {
-    const char* dt = GetDisplayText(static_cast<int>(v));
+    const char* dt = GetDisplayText(DisplayTextValue(v));
     if (dt && *dt)
     {
       std::snprintf(buf, static_cast<size_t>(bufSize), "%s", dt);
@@ -162,7 +163,7 @@ const char* IParam::GetLabelForHost() const
   double v = Value();
   if (std::isfinite(v))
   {
-    const char* dt = GetDisplayText(static_cast<int>(v));
+    const char* dt = GetDisplayText(DisplayTextValue(v));
     if (dt && *dt) return "";
   }
   return mLabel.c_str();

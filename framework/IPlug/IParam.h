@@ -25,6 +25,18 @@ public:
 
   void SetDisplayText(int value, const char* text);
 
+  // The plug-in reads this parameter as a switch (0 or 1, on from 0.5 up),
+  // as it reads every bool. Its texts then follow that reading; those of
+  // other parameters belong to the value truncated to a whole number. Call
+  // after the parameter's Init.
+  void ReadAsSwitch() { mReadAsSwitch = true; }
+  // The value whose display text stands for this plain value.
+  int DisplayTextValue(double plain) const
+  {
+    if (mReadAsSwitch) return plain >= 0.5 ? 1 : 0;
+    return static_cast<int>(plain);
+  }
+
   // Plain value, clamped to the range. A NaN is no value and is ignored, so
   // the parameter (and everything that follows it) always holds a number.
   void Set(double value)
@@ -40,9 +52,9 @@ public:
   double GetNormalized(double plain) const;
   double GetNonNormalized(double normalized) const;
 
-  // Value text as a host sees it: the display text for trunc(value) when one
-  // exists and withDisplayText is set, else the number with the display
-  // precision ("%d" of the truncated value when the precision is 0).
+  // Value text as a host sees it: the display text for DisplayTextValue(value)
+  // when one exists and withDisplayText is set, else the number with the
+  // display precision ("%d" of the truncated value when the precision is 0).
   void GetDisplayForHost(double value, bool normalized, char* buf, int bufSize,
                          bool withDisplayText = true) const;
   void GetDisplayForHost(char* buf, int bufSize, bool withDisplayText = true) const
@@ -97,6 +109,7 @@ private:
   double mMin = 0.0, mMax = 1.0, mStep = 1.0, mShape = 1.0, mDefault = 0.0;
   int mDisplayPrecision = 0;
   bool mNegateDisplay = false;
+  bool mReadAsSwitch = false;
   std::atomic<double> mValue{0.0};
   std::vector<DisplayText> mDisplayTexts;
 };

@@ -141,32 +141,38 @@ bool IPlugBase::SerializeParams(ByteChunk& chunk)
   return true;
 }
 
+int IPlugBase::ParamBlockCount(const ByteChunk& chunk, int* pos) const
+{
+  if (!kStateHasParamCount) return NParams();
+  int32_t stored = 0;
+  *pos = chunk.Get(&stored, *pos);
+  // Only as many as there are parameters; a count of 0 or below reads none.
+  return std::min<int>(stored, NParams());
+}
+
+int IPlugBase::ParamBlockEnd(const ByteChunk& chunk, int pos) const
+{
+  const int n = ParamBlockCount(chunk, &pos);
+  for (int i = 0; i < n && pos >= 0; ++i)
+  {
+    double v = 0.0;
+    pos = chunk.Get(&v, pos);
+  }
+  return pos;
+}
+
 int IPlugBase::UnserializeParams(const ByteChunk& chunk, int pos)
 {
-  IMutexLock lock(this);
-  int n = NParams();
-  if (kStateHasParamCount)
-  {
-    int32_t stored = 0;
-    int next = chunk.Get(&stored, pos);
-    if (next < 0)
-    {
-      pos = -1;
-    }
-    else
-    {
-      n = std::min<int>(stored, NParams());
-      pos = next;
-    }
-  }
+  // Checked whole first: corrupt or cut data must not become settings.
+  if (ParamBlockEnd(chunk, pos) < 0) return -1;
 
-  for (int i = 0; i < n && pos >= 0; ++i)
+  IMutexLock lock(this);
+  const int n = ParamBlockCount(chunk, &pos);
+  for (int i = 0; i < n; ++i)
   {
     IParam* param = mParams[static_cast<size_t>(i)].get();
     double v = 0.0;
-    int next = chunk.Get(&v, pos);
-    if (next < 0) v = 0.0;
-    pos = next;
+    pos = chunk.Get(&v, pos);
     // A stored NaN would pass the clamp and reach the audio; the default is
     // the one value that is surely sound.
     if (std::isnan(v)) v = param->GetDefault();

@@ -52,6 +52,8 @@ public:
   // it changes anything: one that throws leaves the plug-in as it was.
   virtual void Reset() {}
   virtual void OnParamChange(int /*paramIdx*/, ParamChangeSource /*source*/) {}
+  // The host activates (true) or deactivates (false) processing; under the lock.
+  virtual void OnActivate(bool /*active*/) {}
   // Default: copies inputs to outputs.
   virtual void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames);
   // Processing straight on the host's buffers, 64 or 32 bit; every channel
@@ -128,9 +130,18 @@ public:
 
   // ---- Saved state.
   bool SerializeParams(ByteChunk& chunk);
+  // Reads a whole parameter block at startPos: every value it holds is set
+  // (clamped), then OnParamChange(kSourceRecall) runs for every parameter.
+  // Returns the position after the block. A block that is not whole changes
+  // nothing and gives -1.
   int UnserializeParams(const ByteChunk& chunk, int startPos);
+  // Where the parameter block at startPos ends, or -1 when the data end
+  // inside its count or inside the values it announces. Reads the chunk only.
+  int ParamBlockEnd(const ByteChunk& chunk, int startPos) const;
   virtual bool SerializeState(ByteChunk& chunk) { return SerializeParams(chunk); }
   virtual int UnserializeState(const ByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
+  // What UnserializeState would read, checked without changing anything.
+  virtual int StateEnd(const ByteChunk& chunk, int startPos) const { return ParamBlockEnd(chunk, startPos); }
 
   // ---- Editor.
   void AttachGraphics(IGraphics* graphics);
@@ -177,6 +188,9 @@ private:
   friend class IMutexLock;
 
   void ParseChannelIO(const char* channelIOStr);
+  // How many values a parameter block announces; advances pos past the
+  // count (-1 when the count is cut short).
+  int ParamBlockCount(const ByteChunk& chunk, int* pos) const;
   void EnsureBuffers(int nFrames);
   template <class T>
   void ProcessHostBuffers(T* const* inputs, int nIn, T* const* outputs, int nOut, int nFrames, bool bypass);

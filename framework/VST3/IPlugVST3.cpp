@@ -601,6 +601,18 @@ bool IPlugVST3::PopupHostContextMenuForParam(int idx, int x, int y)
   return true;
 }
 
+tresult PLUGIN_API IPlugVST3::setActive(TBool state)
+try
+{
+  IMutexLock lock(this);
+  OnActivate(state != 0);
+  return SingleComponentEffect::setActive(state);
+}
+catch (...)
+{
+  return ResultOfCaughtException();
+}
+
 // ---------------------------------------------------------------- state
 
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state)
@@ -622,11 +634,17 @@ tresult IPlugVST3::getEditorState(IBStream* stream)
 try
 {
   if (!stream) return kResultFalse;
-  IMutexLock lock(this);
+  // The block is taken under the lock; the host's stream, which may be slow
+  // (a disk, a network share), is written after the lock is released, so
+  // that processing never waits for it.
   ByteChunk chunk;
-  if (!SerializeState(chunk)) return kResultFalse;
-  // Saved state is little-endian; so are all the platforms built here.
-  int32 bypass = IsBypassed() ? 1 : 0;
+  int32 bypass = 0;
+  {
+    IMutexLock lock(this);
+    if (!SerializeState(chunk)) return kResultFalse;
+    // Saved state is little-endian; so are all the platforms built here.
+    bypass = IsBypassed() ? 1 : 0;
+  }
   // A stream that does not take every byte has not saved the state: the host
   // is told so rather than left with a state it cannot restore. (A stream
   // that reports no count at all is taken at its result.)
@@ -647,7 +665,9 @@ tresult IPlugVST3::setEditorState(IBStream* stream)
 try
 {
   if (!stream) return kResultFalse;
-  IMutexLock lock(this);
+  // The host's stream is read whole before the lock is taken, and the block
+  // is checked whole before anything changes: a state that is refused
+  // changes no value, no bypass and no control.
 
   // Positions in the block count from where the host's stream stands now.
   int64 start = 0;
@@ -668,13 +688,17 @@ try
     chunk.PutBytes(buf, got);
   }
 
-  const int pos = UnserializeState(chunk, 0);
-  if (pos < 0) return kResultFalse;
-
+  // The parameter block, then the whole bypass word where the block ends.
+  const int end = StateEnd(chunk, 0);
+  if (end < 0) return kResultFalse;
   int32 bypass = 0;
+  constexpr int32 kBypassBytes = sizeof(bypass);
   int32 got = 0;
-  if (stream->seek(start + pos, IBStream::kIBSeekSet, nullptr) != kResultOk) return kResultFalse;
-  if (stream->read(&bypass, sizeof(bypass), &got) != kResultOk) return kResultFalse;
+  if (stream->seek(start + end, IBStream::kIBSeekSet, nullptr) != kResultOk) return kResultFalse;
+  if (stream->read(&bypass, kBypassBytes, &got) != kResultOk || got != kBypassBytes) return kResultFalse;
+
+  IMutexLock lock(this);
+  if (UnserializeState(chunk, 0) < 0) return kResultFalse;
   mBypassed.store(bypass != 0);
   RedrawParamControls();
   return kResultOk;

@@ -55,6 +55,9 @@ public:
   tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
   tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
 
+  // ---- IComponent: activation reaches the plug-in as OnActivate
+  tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+
   // ---- IAudioProcessor
   tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
                                         Steinberg::Vst::SpeakerArrangement* outputs,
@@ -97,6 +100,10 @@ public:
 
   // ---- Saved state: the one writer and the one reader. 0 (kResultOk) on
   // success, 1 (kResultFalse) on failure, kOutOfMemory when memory ran out.
+  // Neither holds the plug-in's lock while it calls the host's stream. The
+  // reader takes a block only whole (the count, the values it announces and
+  // the 4-byte bypass word, each read and the seek succeeding); anything
+  // less is refused and changes nothing.
   tresult getEditorState(Steinberg::IBStream* stream);
   tresult setEditorState(Steinberg::IBStream* stream);
 

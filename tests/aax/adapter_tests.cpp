@@ -452,7 +452,7 @@ TEST_F(AdapterTest, SetChunkWithAnotherIDChangesNothing)
   EXPECT_EQ(changes, 0);
 }
 
-TEST_F(AdapterTest, SetChunkWithShortDataRestoresWhatIsThere)
+TEST_F(AdapterTest, SetChunkTooShortForItsValuesIsRefusedAndChangesNothing)
 {
   Init();
   plug->GetParam(kPan)->Set(-20.0);
@@ -461,16 +461,39 @@ TEST_F(AdapterTest, SetChunkWithShortDataRestoresWhatIsThere)
   for (int i = 0; i < 7; ++i)
     if (i != kAutoGainOnOff) chunk.SetValue(i, 1.0);
   chunk.SetValue(kGainLevel, 20.0);
-  chunk.get()->fSize = 64; // the count, seven values and half of the eighth
-  ASSERT_EQ(plug->SetChunk(kChunkID, chunk.get()), AAX_SUCCESS);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(plug->GetParam(i)->Value(), i == kAutoGainOnOff ? 0.0 : 1.0) << i;
-  EXPECT_EQ(plug->GetParam(kGainLevel)->Value(), 0.0);
-  EXPECT_EQ(plug->GetParam(kPan)->Value(), -20.0);
-  EXPECT_EQ(plug->Count("change"), 13);
+  int32_t changes = -1;
+  ASSERT_EQ(plug->GetNumberOfChanges(&changes), AAX_SUCCESS);
+  const double hostPan = AaxValue("10");
+  // The count, seven values and half of the eighth; half of the count; none;
+  // a nonsense size; all but the last byte.
+  for (int size : {64, 2, 0, -8, kBlockBytes - 1})
+  {
+    SCOPED_TRACE(size);
+    chunk.get()->fSize = size;
+    plug->events.clear();
+    EXPECT_EQ(plug->SetChunk(kChunkID, chunk.get()), AAX_ERROR_INCORRECT_CHUNK_SIZE);
+    for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(plug->GetParam(i)->Value(), i == kPan ? -20.0 : plug->GetParam(i)->GetDefault()) << i;
+    EXPECT_TRUE(plug->events.empty());
+    EXPECT_EQ(AaxValue("10"), hostPan);
+    int32_t after = -1;
+    ASSERT_EQ(plug->GetNumberOfChanges(&after), AAX_SUCCESS);
+    EXPECT_EQ(after, changes);
+  }
+}
 
-  chunk.get()->fSize = -8; // nonsense size: nothing is read
-  plug->events.clear();
-  EXPECT_EQ(plug->SetChunk(kChunkID, chunk.get()), AAX_SUCCESS);
+TEST_F(AdapterTest, SetChunkWithACountBelowThirteenSetsThoseValues)
+{
+  Init();
+  plug->GetParam(kPan)->Set(-20.0);
+  ChunkBuffer chunk(kBlockBytes, kChunkID);
+  ASSERT_EQ(plug->GetChunk(kChunkID, chunk.get()), AAX_SUCCESS);
+  const int32_t count = 5;
+  std::memcpy(chunk.data(), &count, 4);
+  for (int i = 0; i < kNumParams; ++i)
+    if (i != kAutoGainOnOff) chunk.SetValue(i, 1.0);
+  chunk.get()->fSize = 4 + 5 * 8;
+  ASSERT_EQ(plug->SetChunk(kChunkID, chunk.get()), AAX_SUCCESS);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(plug->GetParam(i)->Value(), 1.0) << i;
   EXPECT_EQ(plug->GetParam(kPan)->Value(), -20.0);
   EXPECT_EQ(plug->Count("change"), 13);
 }

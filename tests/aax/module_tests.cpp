@@ -234,6 +234,42 @@ TEST_F(ModuleTest, HostParametersThroughTheLibrary)
   EXPECT_STREQ(small, "Chan");
 }
 
+TEST_F(ModuleTest, SwitchTextsFollowWhatTheChainDoes)
+{
+  // On from 0.5 up for the switches and "Auto Gain Mode", as the chain reads
+  // them; "Channel Selector" truncated.
+  RegisterEffect();
+  SimInstance instance(*effect, *effect->components[1], 48000.0);
+  AAX_IEffectParameters* p = instance.params();
+  const double at[] = {0.0, 0.4, 0.5, 0.6, 1.0};
+  struct Case
+  {
+    const char* id;
+    const char* texts[5];
+  };
+  const Case cases[] = {
+    {"1", {"off", "off", "on", "on", "on"}},        // DC Block
+    {"2", {"off", "off", "on", "on", "on"}},        // Mute
+    {"3", {"LR", "L", "L", "L", "RL"}},             // Channel Selector
+    {"4", {"off", "off", "on", "on", "on"}},        // Phase Rev. L
+    {"5", {"off", "off", "on", "on", "on"}},        // Phase Rev. R
+    {"6", {"Peak", "Peak", "RMS", "RMS", "RMS"}},   // Auto Gain Mode
+    {"7", {"off", "off", "on", "on", "on"}},        // Auto Gain On/Off
+    {"12", {"off", "off", "on", "on", "on"}},       // Clip
+    {"13", {"off", "off", "on", "on", "on"}},       // Limit
+  };
+  for (const Case& c : cases)
+  {
+    for (int i = 0; i < 5; ++i)
+    {
+      SCOPED_TRACE(std::string("parameter ") + c.id + " at " + std::to_string(at[i]));
+      char text[64] = {};
+      ASSERT_EQ(p->GetParameterValueString(c.id, at[i], text, sizeof(text)), AAX_SUCCESS);
+      EXPECT_STREQ(text, c.texts[i]);
+    }
+  }
+}
+
 TEST_F(ModuleTest, ChunkMovesStateBetweenInstances)
 {
   RegisterEffect();

@@ -400,4 +400,50 @@ TEST_F(EditorMouse, EnumerationGetsAMenuOfItsDisplayTexts)
   EXPECT_EQ(Value(kClip), 1.0);
 }
 
+// A caption whose drawn text a test can read.
+class ReadableCaption : public ICaptionControl
+{
+public:
+  using ICaptionControl::ICaptionControl;
+  std::string Text()
+  {
+    char buf[64];
+    CurrentText(buf, sizeof(buf));
+    return buf;
+  }
+};
+
+TEST_F(EditorMouse, SwitchTextsAndMenuFollowWhatTheChainDoes)
+{
+  // Between its two values a switch (and "Auto Gain Mode") is on from 0.5
+  // up, as the chain reads it: so are its caption and the item its menu
+  // opens on. "Channel Selector" reads its value truncated.
+  IText style(12, IColor(255, 220, 220, 220), "Arial");
+  struct Case
+  {
+    int idx;
+    double plain;
+    const char* text;
+    double committed; // the value Enter commits on the menu's opening item
+  };
+  const Case cases[] = {
+    {kMute, 0.4, "off", 0.0},          {kMute, 0.5, "on", 1.0},          {kMute, 0.6, "on", 1.0},
+    {kLimit, 0.6, "on", 1.0},          {kDcBlock, 0.49, "off", 0.0},     {kAutoGainMode, 0.4, "Peak", 0.0},
+    {kAutoGainMode, 0.6, "RMS", 1.0},  {kChannelSelector, 1.8, "L", 1.0}, {kChannelSelector, 2.5, "R", 2.0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "parameter " << c.idx << " at " << c.plain);
+    auto* caption = new ReadableCaption(plug.get(), IRECT(100, 300, 140, 312), c.idx, &style, false);
+    const int ctl = g->AttachControl(caption);
+    HostSet(plug.get(), c.idx, c.plain);
+    EXPECT_EQ(caption->Text(), c.text);
+    Click(g, 110, 305);
+    ASSERT_TRUE(g->MenuActive());
+    g->OnKeyDown(IGraphics::kKeyEnter);
+    EXPECT_EQ(Value(c.idx), c.committed);
+    g->GetControl(ctl)->Hide(true);
+  }
+}
+
 } // namespace

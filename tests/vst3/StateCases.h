@@ -140,28 +140,79 @@ TYPED_TEST_P(StateCases, StoredNaNReadsAsTheDefault)
 
 TYPED_TEST_P(StateCases, DataEndingInsideTheValues)
 {
-  // Seven whole values and half of the eighth ("Gain Level").
+  // Seven whole values and half of the eighth ("Gain Level"): refused, and
+  // nothing of it is taken.
   statetest::Writer w;
   if (this->kWithCount) w.I32(13);
   w.Values(this->kOther, 7);
   w.I32(0x12345678);
   this->Prime();
   EXPECT_EQ(this->plug->SetComponentState(w.bytes), Steinberg::kResultFalse);
-  auto expected = this->Mixed(this->kOther, 7);
-  expected[7] = 0.0; // the value that ran short reads as 0, clamped
-  EXPECT_EQ(this->Values(), expected);
-  EXPECT_TRUE(this->Bypassed()); // not read
+  EXPECT_EQ(this->Values(), std::vector<double>(std::begin(this->kPrimed), std::end(this->kPrimed)));
+  EXPECT_TRUE(this->Bypassed());
 }
 
 TYPED_TEST_P(StateCases, EmptyStream)
 {
   this->Prime();
   EXPECT_EQ(this->plug->SetComponentState({}), Steinberg::kResultFalse);
-  auto expected = std::vector<double>(std::begin(this->kPrimed), std::end(this->kPrimed));
-  // Without a count the first value is the one that ran short.
-  if (!this->kWithCount) expected[0] = 0.0;
-  EXPECT_EQ(this->Values(), expected);
+  EXPECT_EQ(this->Values(), std::vector<double>(std::begin(this->kPrimed), std::end(this->kPrimed)));
   EXPECT_TRUE(this->Bypassed());
+}
+
+TYPED_TEST_P(StateCases, RefusedStatesChangeNothing)
+{
+  // Each is cut short or cannot be read whole: every way in (component,
+  // controller, the controller's component state) refuses it, and the state
+  // written afterwards is the one written before, bypass word included.
+  const size_t v = this->kValuesAt;
+  const auto whole = statetest::Block(this->kWithCount, this->kOther, 1);
+  auto cut = [&whole](size_t n) { return std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n)); };
+  struct Case
+  {
+    std::string what;
+    std::vector<uint8_t> bytes;
+    bool refuseSeeks;
+  };
+  std::vector<Case> cases = {
+    {"empty", {}, false},
+    {"inside the first value", cut(v + 3), false},
+    {"inside Stereo Width", cut(v + 8 * 10 + 4), false},
+    {"without the bypass word", cut(v + 8 * 13), false},
+    {"bypass word cut to 2 bytes", cut(v + 8 * 13 + 2), false},
+    {"whole, but the seek to the bypass word fails", whole, true},
+  };
+  if (this->kWithCount)
+  {
+    cases.push_back({"inside the count", cut(2), false});
+    statetest::Writer fewer; // announces five, holds three
+    fewer.I32(5).Values(this->kOther, 3);
+    cases.push_back({"fewer values than the count", fewer.bytes, false});
+  }
+  const char* entries[] = {"component setState", "controller setState", "controller setComponentState"};
+  for (const Case& c : cases)
+  {
+    for (int e = 0; e < 3; ++e)
+    {
+      SCOPED_TRACE(c.what + " through " + entries[e]);
+      this->Prime();
+      ASSERT_EQ(this->plug->SetComponentState(statetest::Block(this->kWithCount, this->kPrimed, 0)),
+                Steinberg::kResultOk);
+      const auto before = this->plug->ComponentState();
+      olhost::ByteStream stream(c.bytes);
+      stream.SetRefuseSeeks(c.refuseSeeks);
+      Steinberg::tresult result = Steinberg::kResultOk;
+      switch (e)
+      {
+        case 0: result = this->plug->Component()->setState(&stream); break;
+        case 1: result = this->plug->Controller()->setState(&stream); break;
+        default: result = this->plug->Controller()->setComponentState(&stream); break;
+      }
+      EXPECT_EQ(result, Steinberg::kResultFalse);
+      EXPECT_EQ(this->plug->ComponentState(), before);
+      EXPECT_FALSE(this->Bypassed());
+    }
+  }
 }
 
 TYPED_TEST_P(StateCases, StoredCountDecidesHowManyValuesAndWhereTheBypassIs)
@@ -239,14 +290,14 @@ TYPED_TEST_P(StateCases, BytesAfterTheBlockAreIgnored)
 
 TYPED_TEST_P(StateCases, BlockMissingOnlyTheBypassWord)
 {
-  // The values are whole; the bypass read finds no bytes and reads as off.
+  // The values are whole, but the block is not: refused, nothing taken.
   statetest::Writer w;
   if (this->kWithCount) w.I32(13);
   w.Values(this->kOther, statetest::kNumParams);
   this->Prime();
-  EXPECT_EQ(this->plug->SetComponentState(w.bytes), Steinberg::kResultOk);
-  EXPECT_EQ(this->Values(), std::vector<double>(std::begin(this->kOther), std::end(this->kOther)));
-  EXPECT_FALSE(this->Bypassed());
+  EXPECT_EQ(this->plug->SetComponentState(w.bytes), Steinberg::kResultFalse);
+  EXPECT_EQ(this->Values(), std::vector<double>(std::begin(this->kPrimed), std::end(this->kPrimed)));
+  EXPECT_TRUE(this->Bypassed());
 }
 
 TYPED_TEST_P(StateCases, StreamThatDoesNotStartAtZero)
@@ -285,11 +336,9 @@ TYPED_TEST_P(StateCases, ReadErrorWithBytesIsDataOnlyFromWaveLab)
     }
     else
     {
+      // The gathering found nothing: refused, nothing changed.
       EXPECT_EQ(result, Steinberg::kResultFalse);
-      // Only the macOS layout loses its first value to a gathering that found nothing.
-      auto expected = statetest::ValuesOf(before, TestFixture::kWithCount);
-      if (!TestFixture::kWithCount) expected[0] = 0.0;
-      EXPECT_EQ(statetest::ValuesOf(plug->ComponentState(), TestFixture::kWithCount), expected);
+      EXPECT_EQ(plug->ComponentState(), before);
     }
   }
 }
@@ -307,6 +356,7 @@ TYPED_TEST_P(StateCases, MissingOrRefusingStreams)
 REGISTER_TYPED_TEST_SUITE_P(StateCases, DefaultStateHasTheLayoutsSize, RoundTripWritesTheSameBytesBack,
                             ControllerStateAndComponentStateAreOneBlock, StoredValuesAreClampedNotSnapped,
                             StoredNaNReadsAsTheDefault, DataEndingInsideTheValues, EmptyStream,
+                            RefusedStatesChangeNothing,
                             StoredCountDecidesHowManyValuesAndWhereTheBypassIs, TheOtherLayoutsBlockIsNotReadAsOwn,
                             BytesAfterTheBlockAreIgnored, BlockMissingOnlyTheBypassWord,
                             StreamThatDoesNotStartAtZero, ReadErrorWithBytesIsDataOnlyFromWaveLab,

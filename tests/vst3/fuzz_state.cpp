@@ -3,8 +3,8 @@
 // every run checks the same inputs. OL_FUZZ_SEED and OL_FUZZ_ITERATIONS set
 // another seed or count, to replay a failure or to fuzz for longer; the seed
 // in use is printed. After each restore every parameter must be inside its range, the state
-// written back must be a whole block of numbers in range, and a block of
-// audio must come out finite.
+// written back must be a whole block of numbers in range, a refused block
+// must have changed nothing, and a block of audio must come out finite.
 
 #include "Bundle.h"
 #include "StateBlock.h"
@@ -155,16 +155,18 @@ TEST(StateFuzz, AnyBytesLeaveEveryParameterInRange)
   SCOPED_TRACE("seed " + std::to_string(seed));
   Fuzzer fuzzer(seed);
   long iterations = 0;
+  auto before = plug->ComponentState();
   while (iterations < count)
   {
     const auto bytes = fuzzer.Next();
     ++iterations;
     // Component, controller and the controller's component-state call.
+    tresult result = kResultOk;
     switch (iterations % 3)
     {
-      case 0: plug->SetComponentState(bytes); break;
-      case 1: plug->SetControllerState(bytes); break;
-      default: plug->SyncControllerToComponentState(bytes); break;
+      case 0: result = plug->SetComponentState(bytes); break;
+      case 1: result = plug->SetControllerState(bytes); break;
+      default: result = plug->SyncControllerToComponentState(bytes); break;
     }
 
     for (int i = 0; i < plug->ParamCount(); ++i)
@@ -175,6 +177,8 @@ TEST(StateFuzz, AnyBytesLeaveEveryParameterInRange)
     }
     const auto state = plug->ComponentState();
     ASSERT_EQ(state.size(), 112u);
+    if (result != kResultOk) ASSERT_EQ(state, before) << "refused block " << iterations << " changed the state";
+    before = state;
     const auto values = statetest::ValuesOf(state, true);
     for (int i = 0; i < statetest::kNumParams; ++i)
     {
@@ -186,6 +190,7 @@ TEST(StateFuzz, AnyBytesLeaveEveryParameterInRange)
       ASSERT_EQ(plug->Process(in.Ptrs(), out.Ptrs(), 64), kResultOk);
       for (const auto& ch : out.data)
         for (double s : ch) ASSERT_TRUE(std::isfinite(s));
+      before = plug->ComponentState(); // learning auto gain writes "Gain Level"
     }
   }
   std::printf("state fuzz: %ld blocks from seed %" PRIu32 "\n", iterations, seed);

@@ -133,6 +133,49 @@ TEST_F(ParamTest, ValueTexts)
   EXPECT_NE(plug->Controller()->getParamStringByValue(7, std::numeric_limits<double>::quiet_NaN(), text), kResultOk);
 }
 
+TEST_F(ParamTest, SwitchTextsFollowWhatTheChainDoes)
+{
+  // The chain reads a switch and "Auto Gain Mode" as on from 0.5 up, and
+  // "Channel Selector" truncated; the texts between the values say the same.
+  const double at[] = {0.0, 0.4, 0.5, 0.6, 1.0};
+  struct Case
+  {
+    const char* title;
+    const char* texts[5]; // at the normalised values above
+  };
+  const Case cases[] = {
+    {"DC Block", {"off", "off", "on", "on", "on"}},
+    {"Mute", {"off", "off", "on", "on", "on"}},
+    {"Phase Rev. L", {"off", "off", "on", "on", "on"}},
+    {"Phase Rev. R", {"off", "off", "on", "on", "on"}},
+    {"Auto Gain On/Off", {"off", "off", "on", "on", "on"}},
+    {"Clip", {"off", "off", "on", "on", "on"}},
+    {"Limit", {"off", "off", "on", "on", "on"}},
+    {"Auto Gain Mode", {"Peak", "Peak", "RMS", "RMS", "RMS"}},
+    {"Channel Selector", {"LR", "L", "L", "L", "RL"}}, // plain 0, 1.2, 1.5, 1.8, 3
+  };
+  for (const Case& c : cases)
+  {
+    for (int i = 0; i < 5; ++i)
+    {
+      SCOPED_TRACE(std::string(c.title) + " at " + std::to_string(at[i]));
+      EXPECT_EQ(plug->ValueText(Id(c.title), at[i]), c.texts[i]);
+    }
+  }
+}
+
+TEST_F(ParamTest, MuteSentAtSixTenthsReadsOnAndMutes)
+{
+  ASSERT_TRUE(plug->Start(48000.0, 64, kSample64));
+  plug->SetParam(Id("Mute"), 0.6);
+  olhost::AudioBuffers<double> in(2, 64), out(2, 64);
+  for (auto& ch : in.data) std::fill(ch.begin(), ch.end(), 0.5);
+  ASSERT_EQ(plug->Process(in.Ptrs(), out.Ptrs(), 64), kResultOk);
+  for (const auto& ch : out.data)
+    for (double s : ch) ASSERT_EQ(s, 0.0);
+  EXPECT_EQ(plug->ValueText(Id("Mute"), plug->Normalized(Id("Mute"))), "on");
+}
+
 TEST_F(ParamTest, TextToValue)
 {
   struct Case

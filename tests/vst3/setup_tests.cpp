@@ -1,10 +1,12 @@
 // Processing set-up through the bundle: the sample rates setupProcessing
-// accepts and refuses, and processing before the host set anything up.
+// accepts and refuses, processing before the host set anything up, and
+// processing stopped and started again.
 
 #include "Bundle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -146,6 +148,23 @@ TEST(SetupProcessingBounds, WholeHertzFromOneToTheLargestInt)
   }
 }
 
+TEST(SetupProcessingBounds, LargestRateInBlocksOfOneFrame)
+{
+  // 2^31 - 1 Hz in blocks of one frame: three seconds' worth of blocks, the
+  // period of the hold markers, is more than an int holds. Under UBSan any
+  // overflow on the way ends the test.
+  auto plug = NewPlug(true);
+  ASSERT_TRUE(plug);
+  ASSERT_TRUE(plug->Start(2147483647.0, 1, kSample64));
+  olhost::AudioBuffers<double> in(2, 1), out(2, 1);
+  for (int b = 0; b < 100; ++b)
+  {
+    for (auto& ch : in.data) ch[0] = (b % 2) ? 0.5 : -0.25;
+    ASSERT_EQ(plug->Process(in.Ptrs(), out.Ptrs(), 1), kResultOk);
+    for (const auto& ch : out.data) ASSERT_TRUE(std::isfinite(ch[0])) << "block " << b;
+  }
+}
+
 TEST(ProcessWithoutSetup, DcBlockPassesASineAtTheDefaultSetup)
 {
   // The host never calls setupProcessing: the plug-in runs as if set up at
@@ -160,6 +179,70 @@ TEST(ProcessWithoutSetup, DcBlockPassesASineAtTheDefaultSetup)
   b.Run(*setUp, 400);
   EXPECT_EQ(a.output, b.output);
   a.ExpectLastBlockIsTheSineWithoutOffset();
+}
+
+// ---------------------------------------------------------------- activation
+
+// Processing stopped and started again, as hosts do before an offline export:
+// setProcessing(false), setActive(false), a new set-up, activation again.
+TEST(Activation, DcBlockersAndLimiterStartFromRestWhenProcessingStartsAgain)
+{
+  // Three instances with "DC Block" and "Limit" on, a gain of -3 dB and a
+  // narrower image:
+  //   loud:    a loud signal, then stopped and started again;
+  //   silent:  silence, then stopped and started again (its filters never saw the loud signal);
+  //   running: silence, never stopped.
+  // The first quiet blocks after the restart are the same from loud and
+  // silent, and, but for the last bits of the DC blockers' rest after
+  // silence, from running: the smoothers did not glide again.
+  auto loud = NewPlug(true);
+  auto silent = NewPlug(true);
+  auto running = NewPlug(true);
+  ASSERT_TRUE(loud && silent && running);
+  olhost::AudioBuffers<double> big(2, kBlock), quiet(2, kBlock), none(2, kBlock), out(2, kBlock);
+  for (int i = 0; i < kBlock; ++i)
+  {
+    const size_t s = static_cast<size_t>(i);
+    big.data[0][s] = 8.0 * std::sin(0.07 * i) + 1.0;
+    big.data[1][s] = 6.0 * std::cos(0.05 * i) - 1.0;
+    quiet.data[0][s] = 0.5 * std::sin(0.07 * i);
+    quiet.data[1][s] = 0.5 * std::cos(0.05 * i);
+  }
+  for (auto* p : {loud.get(), silent.get(), running.get()})
+  {
+    p->SetParam(7, 57.0 / 120.0); // "Gain Level" -3 dB
+    p->SetParam(10, 0.3);         // "Stereo Width" 60 %
+    ASSERT_TRUE(p->Start(48000.0, kBlock, kSample64));
+  }
+  for (int b = 0; b < 40; ++b)
+  {
+    ASSERT_EQ(loud->Process(big.Ptrs(), out.Ptrs(), kBlock), kResultOk);
+    ASSERT_EQ(silent->Process(none.Ptrs(), out.Ptrs(), kBlock), kResultOk);
+    ASSERT_EQ(running->Process(none.Ptrs(), out.Ptrs(), kBlock), kResultOk);
+  }
+  for (auto* p : {loud.get(), silent.get()})
+  {
+    p->Stop();
+    ASSERT_TRUE(p->Start(48000.0, kBlock, kSample64));
+  }
+
+  for (int b = 0; b < 3; ++b)
+  {
+    SCOPED_TRACE("quiet block " + std::to_string(b));
+    olhost::AudioBuffers<double> fromLoud(2, kBlock), fromSilent(2, kBlock), fromRunning(2, kBlock);
+    ASSERT_EQ(loud->Process(quiet.Ptrs(), fromLoud.Ptrs(), kBlock), kResultOk);
+    ASSERT_EQ(silent->Process(quiet.Ptrs(), fromSilent.Ptrs(), kBlock), kResultOk);
+    ASSERT_EQ(running->Process(quiet.Ptrs(), fromRunning.Ptrs(), kBlock), kResultOk);
+    EXPECT_EQ(fromLoud.data, fromSilent.data);
+    for (size_t ch = 0; ch < 2; ++ch)
+      for (size_t i = 0; i < static_cast<size_t>(kBlock); ++i)
+        ASSERT_NEAR(fromLoud.data[ch][i], fromRunning.data[ch][i], 1e-12) << "channel " << ch << " sample " << i;
+    // Not ducked: the quiet signal comes out at its own level (-3 dB, 60 %).
+    double peak = 0.0;
+    for (const auto& ch : fromLoud.data)
+      for (double s : ch) peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, 0.3);
+  }
 }
 
 } // namespace

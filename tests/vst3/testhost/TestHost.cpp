@@ -412,6 +412,7 @@ tresult PLUGIN_API ByteStream::write(void* buffer, int32 numBytes, int32* numByt
 
 tresult PLUGIN_API ByteStream::seek(int64 pos, int32 mode, int64* result)
 {
+  if (mRefuseSeeks) return kResultFalse;
   int64_t target = pos;
   if (mode == kIBSeekCur) target = mPos + pos;
   else if (mode == kIBSeekEnd) target = static_cast<int64_t>(mBytes.size()) + pos;

@@ -195,6 +195,8 @@ public:
   void SetErrorOnShortRead(bool on) { mErrorOnShortRead = on; }
   // Every write is refused.
   void SetRefuseWrites(bool on) { mRefuseWrites = on; }
+  // Every seek is refused.
+  void SetRefuseSeeks(bool on) { mRefuseSeeks = on; }
 
   tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override;
   tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override;
@@ -210,6 +212,7 @@ private:
   int64_t mPos = 0;
   bool mErrorOnShortRead = false;
   bool mRefuseWrites = false;
+  bool mRefuseSeeks = false;
 };
 
 // ---------------------------------------------------------------- plug-in instance
