@@ -716,9 +716,19 @@ void IGraphics::CommitTextEntry()
   const double target = menu ? param->GetNormalized(itemValue) : EntryValue(param, text.c_str());
   if (target == control->GetValue()) return;
   const int idx = control->ParamIdx();
-  if (mPlug && idx >= 0 && !BeginHostEdit(idx)) return;
-  control->SetValueFromUserInput(target);
-  if (mPlug && idx >= 0) mPlug->EndInformHostOfParamChange(idx);
+  const bool hostEdit = mPlug && idx >= 0;
+  if (hostEdit && !BeginHostEdit(idx)) return;
+  try
+  {
+    control->SetValueFromUserInput(target);
+  }
+  catch (...)
+  {
+    // The edit that began ends, whatever failed in between.
+    if (hostEdit) mPlug->EndInformHostOfParamChange(idx);
+    throw;
+  }
+  if (hostEdit) mPlug->EndInformHostOfParamChange(idx);
 }
 
 double IGraphics::EntryValue(const IParam* param, const char* text)
