@@ -269,9 +269,17 @@ void IGraphicsLinux::CloseWindow()
   s.closing = true;
   XErrorTrap trap(s.display);
   // The entry closes (the keys go back) and a press still held ends with its
-  // gesture: no release will come. The host may hear of it (endEdit).
+  // gesture: no release will come. The host hears of it (endEdit); whatever
+  // that throws, the window is still taken down (this runs in the
+  // destructor too).
   s.buttonDown = false;
-  WindowClosing();
+  try
+  {
+    WindowClosing();
+  }
+  catch (...)
+  {
+  }
   if (mImpl->runLoop && mImpl->handler)
   {
     mImpl->runLoop->unregisterEventHandler(mImpl->handler);
