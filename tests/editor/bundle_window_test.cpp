@@ -776,6 +776,12 @@ TEST_F(BundleEditorHostHabits, HostWindowDestroyedFirstLeavesTheHostRunning)
     ASSERT_TRUE(window) << error;
     ASSERT_TRUE(Attach());
     ShotWhen(Shows(kDcBlockPlace, 1));
+    // The gain knob held and dragged: its gesture is in progress.
+    plugin->Handler().ClearCalls();
+    XMoveTo(140, 240);
+    XButton(1, true);
+    XMoveTo(140, 200);
+    ASSERT_TRUE(RunUntilCalls(HandlerCall::kPerform, Id("Gain Level"), 2));
 
     window->Destroy(); // the editor's window goes with it
     switch (c.after)
@@ -789,7 +795,14 @@ TEST_F(BundleEditorHostHabits, HostWindowDestroyedFirstLeavesTheHostRunning)
         break;
       case kRemovedAtOnce: break;
     }
+    if (c.after != kRemovedAtOnce)
+      EXPECT_EQ(CountCalls(plugin->Handler().Calls(), HandlerCall::kEnd, Id("Gain Level")), 1)
+        << "the gesture ends once the editor finds its window gone";
     Remove();
+    XButton(1, false);
+    const auto calls = plugin->Handler().Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    EXPECT_EQ(CountCalls(calls, HandlerCall::kEnd, Id("Gain Level")), 1);
     EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
     EXPECT_EQ(gHostXErrors, 0) << "an X error of the editor reached the host's handler";
     EXPECT_TRUE(HostXErrorHandler::Installed()) << "the host's X error handler was replaced";
