@@ -91,7 +91,7 @@ private:
 // go on to the handler that was installed before, which is restored when the
 // editor's work is done. Errors reach a handler only while Xlib reads from
 // the connection, which on the editor's connection happens only inside the
-// editor's own calls, all of them made under a trap. User-interface thread.
+// editor's own calls, all of them made under a trap on the calling thread.
 class XErrorTrap
 {
 public:
@@ -129,14 +129,14 @@ private:
     return 0;
   }
 
-  static XErrorTrap* sCurrent;
+  static thread_local XErrorTrap* sCurrent; // traps nest per thread
   Display* mDisplay;
   XErrorTrap* mOuter;
   XErrorHandler mPrevious = nullptr;
   int mErrors = 0;
   XID mLastResource = 0;
 };
-XErrorTrap* XErrorTrap::sCurrent = nullptr;
+thread_local XErrorTrap* XErrorTrap::sCurrent = nullptr;
 
 // What the window asks to be told; key presses come on top while its text
 // entry or menu is open.
