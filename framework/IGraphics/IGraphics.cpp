@@ -350,7 +350,19 @@ void IGraphics::Draw(const IRECT& area)
   cairo_t* cr = cairo_create(Picture());
   cairo_rectangle(cr, a.L, a.T, a.W(), a.H());
   cairo_clip(cr);
-  cairo_t* saved = mDrawContext;
+  // The context goes however the drawing ends: a control's draw may throw.
+  struct Context
+  {
+    IGraphics* g;
+    cairo_t* cr;
+    cairo_t* saved;
+    ~Context()
+    {
+      g->mDrawContext = saved;
+      cairo_destroy(cr);
+      cairo_surface_flush(g->mPicture);
+    }
+  } context{this, cr, mDrawContext};
   mDrawContext = cr;
   for (auto& c : mControls)
   {
@@ -358,9 +370,6 @@ void IGraphics::Draw(const IRECT& area)
     if (c->DrawArea(this).Intersects(a)) c->Draw(this);
   }
   if (mEntry.active && EntryArea().Intersects(a)) DrawTextEntry();
-  mDrawContext = saved;
-  cairo_destroy(cr);
-  cairo_surface_flush(mPicture);
 }
 
 bool IGraphics::PaintDirty(IRECT* painted)
@@ -433,18 +442,42 @@ int IGraphics::GetMouseControlIdx(int x, int y) const
   return -1;
 }
 
-void IGraphics::BeginGesture(int paramIdx)
+bool IGraphics::BeginHostEdit(int paramIdx)
 {
-  EndGesture();
-  if (paramIdx < 0 || !mPlug) return;
+  const WindowMark mark = MarkWindow();
   mPlug->BeginInformHostOfParamChange(paramIdx);
+  if (StillOpen(mark)) return true;
+  // The host closed the editor from inside beginEdit: the edit that began
+  // ends here, with nothing in between.
+  mPlug->EndInformHostOfParamChange(paramIdx);
+  return false;
+}
+
+bool IGraphics::BeginGesture(int paramIdx)
+{
+  const WindowMark mark = MarkWindow();
+  EndGesture();
+  if (!StillOpen(mark)) return false;
+  if (paramIdx < 0 || !mPlug) return true;
+  if (!BeginHostEdit(paramIdx)) return false;
   mGestureParam = paramIdx;
+  return true;
 }
 
 void IGraphics::EndGesture()
 {
-  if (mGestureParam >= 0 && mPlug) mPlug->EndInformHostOfParamChange(mGestureParam);
+  // Forgotten before the host hears of it: a host that closes the editor
+  // from inside endEdit does not get a second end.
+  const int param = mGestureParam;
   mGestureParam = -1;
+  if (param >= 0 && mPlug) mPlug->EndInformHostOfParamChange(param);
+}
+
+void IGraphics::WindowClosing()
+{
+  ++mWindowSession;
+  CancelTextEntry();
+  OnMouseCaptureLost();
 }
 
 void IGraphics::OnMouseDown(int wx, int wy, const IMouseMod& mod)
@@ -471,7 +504,9 @@ void IGraphics::OnMouseDown(int wx, int wy, const IMouseMod& mod)
       return;
     }
     if (mEntry.rect.Contains(x, y)) return;
+    const WindowMark mark = MarkWindow();
     CommitTextEntry(); // the field loses focus; the press goes on
+    if (!StillOpen(mark)) return;
   }
 
   IControl* c = PressControl(GetMouseControlIdx(x, y), x, y, wx, wy, mod);
@@ -486,12 +521,13 @@ IControl* IGraphics::PressControl(int idx, int x, int y, int wx, int wy, const I
   IControl* c = GetControl(idx);
   if (!c) return nullptr;
   const int param = c->ParamIdx();
+  const WindowMark mark = MarkWindow();
   // A right press on a parameter control belongs to the host's menu when it shows one.
   if (mod.R && param >= 0 && mPlug && mPlug->PopupHostContextMenuForParam(param, wx, wy)) return nullptr;
+  if (!StillOpen(mark) || !BeginGesture(param)) return nullptr;
   mMouseCapture = idx;
   mMouseX = x;
   mMouseY = y;
-  BeginGesture(param);
   return c;
 }
 
@@ -572,7 +608,7 @@ void IGraphics::OnMouseWheel(int wx, int wy, const IMouseMod& mod, int d)
   IControl* c = GetControl(idx);
   if (!c) return;
   // A wheel turn is a complete edit of its own.
-  BeginGesture(c->ParamIdx());
+  if (!BeginGesture(c->ParamIdx())) return;
   IMouseMod m = mod;
   c->OnMouseWheel(x, y, &m, d);
   EndGesture();
@@ -653,6 +689,7 @@ void IGraphics::CloseEntry()
   if (mEntry.control) mEntry.control->Redraw();
   mEntry = TextEntry();
   mEntryFromPress = false;
+  OnEntryClosed();
 }
 
 void IGraphics::CancelTextEntry()
@@ -679,9 +716,19 @@ void IGraphics::CommitTextEntry()
   const double target = menu ? param->GetNormalized(itemValue) : EntryValue(param, text.c_str());
   if (target == control->GetValue()) return;
   const int idx = control->ParamIdx();
-  if (mPlug && idx >= 0) mPlug->BeginInformHostOfParamChange(idx);
-  control->SetValueFromUserInput(target);
-  if (mPlug && idx >= 0) mPlug->EndInformHostOfParamChange(idx);
+  const bool hostEdit = mPlug && idx >= 0;
+  if (hostEdit && !BeginHostEdit(idx)) return;
+  try
+  {
+    control->SetValueFromUserInput(target);
+  }
+  catch (...)
+  {
+    // The edit that began ends, whatever failed in between.
+    if (hostEdit) mPlug->EndInformHostOfParamChange(idx);
+    throw;
+  }
+  if (hostEdit) mPlug->EndInformHostOfParamChange(idx);
 }
 
 double IGraphics::EntryValue(const IParam* param, const char* text)

@@ -151,6 +151,24 @@ public:
   void CommitTextEntry();
 
   // ---- The window, as a format adapter's view opens and closes it.
+  // A host may close the editor from inside any call the editor makes to it
+  // (beginEdit, performEdit, endEdit, its context menu), and may open it
+  // again there. Whoever calls into the editor from a window event marks the
+  // window first and, once the call returns, goes on only while it is still
+  // open: the same window, not closed in between.
+  struct WindowMark
+  {
+    unsigned session;
+    bool open;
+  };
+  WindowMark MarkWindow() const { return {mWindowSession, WindowIsOpen()}; }
+  // Moves on each time the window closes (WindowClosing).
+  unsigned WindowSession() const { return mWindowSession; }
+  bool StillOpen(const WindowMark& mark) const
+  {
+    return mark.session == mWindowSession && (!mark.open || WindowIsOpen());
+  }
+
   // parent: the host's window (X11 window id on Linux, HWND on Windows);
   // platformContext: on Linux the host's Steinberg::Linux::IRunLoop*, else null.
   virtual bool OpenWindow(void* /*parent*/, void* /*platformContext*/) { return false; }
@@ -163,6 +181,14 @@ public:
 protected:
   // Called by the platform window while it opens: everything is drawn anew.
   void PrepareForWindow();
+  // Called by the platform window first thing as it closes, and when it finds
+  // its window destroyed under it: an open text entry or menu is cancelled, a
+  // press in progress ends together with its host gesture, and every mark
+  // taken before (MarkWindow) no longer holds.
+  void WindowClosing();
+  // The text entry or menu has closed (committed, cancelled, or with the
+  // window): the platform window gives the keyboard back.
+  virtual void OnEntryClosed() {}
   // The module handle the platform reads the image resources through (null
   // where images are files).
   virtual void* ResourceModule() const { return nullptr; }
@@ -201,7 +227,12 @@ private:
   // Typed text as a normalised value: the number it starts with (0 when it
   // starts with none), limited to the parameter's range.
   static double EntryValue(const IParam* param, const char* text);
-  void BeginGesture(int paramIdx);
+  // Tells the host that an edit of paramIdx begins. False when the host
+  // closed the editor meanwhile: the edit has then been ended at once, and
+  // the caller goes no further.
+  bool BeginHostEdit(int paramIdx);
+  // The gesture of a press: false as BeginHostEdit.
+  bool BeginGesture(int paramIdx);
   // Hands a press to control idx: captures the mouse and begins the host's
   // gesture; null when there is no such control or the host took the press.
   IControl* PressControl(int idx, int x, int y, int wx, int wy, const IMouseMod& mod);
@@ -222,6 +253,7 @@ private:
   int mMouseCapture = -1;
   int mMouseX = 0, mMouseY = 0;
   int mGestureParam = -1;
+  unsigned mWindowSession = 0; // moves on each time the window closes
   // The open text entry was opened by the latest press and nothing has been
   // typed since: a double click completing that press belongs to the control.
   bool mEntryFromPress = false;

@@ -48,13 +48,33 @@ public:
     if (n == 0) delete this;
     return n;
   }
+  // Nothing the editor throws (a failed allocation) reaches the host's run
+  // loop: the event or tick is dropped, and the next one goes on. The
+  // handler holds itself, since the window may close (and let go of it)
+  // inside the call.
   void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
   {
-    if (mOwner) mOwner->OnXEvents();
+    addRef();
+    try
+    {
+      if (mOwner) mOwner->OnXEvents();
+    }
+    catch (...)
+    {
+    }
+    release();
   }
   void PLUGIN_API onTimer() override
   {
-    if (mOwner) mOwner->OnTimer();
+    addRef();
+    try
+    {
+      if (mOwner) mOwner->OnTimer();
+    }
+    catch (...)
+    {
+    }
+    release();
   }
 
 private:
@@ -63,12 +83,65 @@ private:
   IGraphicsLinux* mOwner;
 };
 
-std::atomic<bool> gXError{false};
-int NoteXError(Display*, XErrorEvent*)
+// Xlib has one error handler for the whole process, the host's or its own
+// default one, which ends the process. The editor's own requests can fail
+// (its window destroyed with the host's, a parent that is no window), so
+// while the editor works on its connection a trap of its own is installed:
+// errors of that connection are noted there, errors of any other connection
+// go on to the handler that was installed before, which is restored when the
+// editor's work is done. Errors reach a handler only while Xlib reads from
+// the connection, which on the editor's connection happens only inside the
+// editor's own calls, all of them made under a trap on the calling thread.
+class XErrorTrap
 {
-  gXError = true;
-  return 0;
-}
+public:
+  explicit XErrorTrap(Display* display) : mDisplay(display), mOuter(sCurrent)
+  {
+    sCurrent = this;
+    XErrorHandler previous = XSetErrorHandler(Note);
+    // A trap inside another keeps the handler from before the outer one.
+    mPrevious = (previous == Note && mOuter) ? mOuter->mPrevious : previous;
+  }
+  ~XErrorTrap()
+  {
+    sCurrent = mOuter;
+    XSetErrorHandler(mOuter ? Note : mPrevious);
+  }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+  // Errors of the editor's connection noted so far, and the resource of the last.
+  int Errors() const { return mErrors; }
+  XID LastResource() const { return mLastResource; }
+
+private:
+  static int Note(Display* display, XErrorEvent* error)
+  {
+    for (XErrorTrap* t = sCurrent; t; t = t->mOuter)
+    {
+      if (t->mDisplay != display) continue;
+      ++t->mErrors;
+      t->mLastResource = error->resourceid;
+      return 0;
+    }
+    XErrorHandler previous = sCurrent ? sCurrent->mPrevious : nullptr;
+    if (previous && previous != Note) return previous(display, error);
+    return 0;
+  }
+
+  static thread_local XErrorTrap* sCurrent; // traps nest per thread
+  Display* mDisplay;
+  XErrorTrap* mOuter;
+  XErrorHandler mPrevious = nullptr;
+  int mErrors = 0;
+  XID mLastResource = 0;
+};
+thread_local XErrorTrap* XErrorTrap::sCurrent = nullptr;
+
+// What the window asks to be told; key presses come on top while its text
+// entry or menu is open.
+constexpr long kWindowEvents =
+  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask | StructureNotifyMask;
 
 // Presses this close in time and place make a double click.
 constexpr Time kDoubleClickMs = 400;
@@ -90,6 +163,11 @@ struct IGraphicsLinux::Impl
 {
   Display* display = nullptr;
   Window window = 0;
+  Window parent = 0;
+  bool gone = false;    // destroyed with the host's window
+  bool closing = false; // inside CloseWindow
+  bool takingKeys = false;
+  Window focusBefore = 0; // who had the X input focus before the entry took it
   cairo_surface_t* surface = nullptr;
   Linux::IRunLoop* runLoop = nullptr;
   RunLoopHandler* handler = nullptr;
@@ -111,11 +189,6 @@ IGraphicsLinux::~IGraphicsLinux()
   CloseWindow();
 }
 
-bool IGraphicsLinux::WindowIsOpen() const
-{
-  return mImpl->window != 0;
-}
-
 unsigned long IGraphicsLinux::WindowId() const
 {
   return mImpl->window;
@@ -123,7 +196,8 @@ unsigned long IGraphicsLinux::WindowId() const
 
 bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
 {
-  if (WindowIsOpen()) CloseWindow();
+  if (mImpl->closing) return false;
+  if (mImpl->display) CloseWindow();
   const Window parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
   auto* runLoop = static_cast<Linux::IRunLoop*>(platformContext);
   if (!parentWindow || !runLoop) return false;
@@ -134,22 +208,17 @@ bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
   const int w = WindowWidth(), h = WindowHeight();
 
   XSetWindowAttributes attrs = {};
-  attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     FocusChangeMask | StructureNotifyMask;
+  attrs.event_mask = kWindowEvents;
   attrs.border_pixel = 0;
   attrs.background_pixmap = None;
 
-  // A parent that is no window must fail the open, not end the host: catch
-  // the protocol error for the calls that create the window.
-  XSync(d, False);
-  gXError = false;
-  auto previous = XSetErrorHandler(NoteXError);
+  // A parent that is no window must fail the open, not end the host.
+  XErrorTrap trap(d);
   Window win = XCreateWindow(d, parentWindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                              CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBorderPixel | CWBackPixmap,
                              &attrs);
   XSync(d, False);
-  XSetErrorHandler(previous);
-  if (gXError || !win)
+  if (trap.Errors() || !win)
   {
     XCloseDisplay(d);
     return false;
@@ -169,6 +238,10 @@ bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
 
   mImpl->display = d;
   mImpl->window = win;
+  mImpl->parent = parentWindow;
+  mImpl->gone = false;
+  mImpl->takingKeys = false;
+  mImpl->focusBefore = 0;
   mImpl->surface = cairo_xlib_surface_create(d, win, DefaultVisual(d, screen), w, h);
   // The window holds the host's run loop until it has unregistered from it,
   // whenever the view lets go of its own reference.
@@ -191,11 +264,22 @@ bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
 
 void IGraphicsLinux::CloseWindow()
 {
-  if (!WindowIsOpen()) return;
-  CancelTextEntry();
-  // A press still held ends here: no release will come.
-  mImpl->buttonDown = false;
-  OnMouseCaptureLost();
+  Impl& s = *mImpl;
+  if (!s.display || s.closing) return;
+  s.closing = true;
+  XErrorTrap trap(s.display);
+  // The entry closes (the keys go back) and a press still held ends with its
+  // gesture: no release will come. The host hears of it (endEdit); whatever
+  // that throws, the window is still taken down (this runs in the
+  // destructor too).
+  s.buttonDown = false;
+  try
+  {
+    WindowClosing();
+  }
+  catch (...)
+  {
+  }
   if (mImpl->runLoop && mImpl->handler)
   {
     mImpl->runLoop->unregisterEventHandler(mImpl->handler);
@@ -211,16 +295,83 @@ void IGraphicsLinux::CloseWindow()
   mImpl->runLoop = nullptr;
   if (mImpl->surface) cairo_surface_destroy(mImpl->surface);
   mImpl->surface = nullptr;
-  XDestroyWindow(mImpl->display, mImpl->window);
-  XCloseDisplay(mImpl->display);
-  mImpl->window = 0;
-  mImpl->display = nullptr;
+  if (!s.gone)
+  {
+    // The host may have destroyed its window just before, its notice not
+    // read yet: a window that is gone is not touched.
+    XSync(s.display, False);
+    XEvent ev;
+    if (XCheckTypedWindowEvent(s.display, s.window, DestroyNotify, &ev)) s.gone = true;
+  }
+  if (!s.gone) XDestroyWindow(s.display, s.window);
+  XCloseDisplay(s.display);
+  s.window = 0;
+  s.display = nullptr;
+  s.gone = false;
+  s.takingKeys = false;
+  s.focusBefore = 0;
+  s.closing = false;
+}
+
+bool IGraphicsLinux::WindowIsOpen() const
+{
+  return mImpl->window != 0 && !mImpl->gone;
+}
+
+void IGraphicsLinux::WindowGone()
+{
+  Impl& s = *mImpl;
+  if (s.gone || !s.display) return;
+  s.gone = true;
+  s.takingKeys = false;
+  s.buttonDown = false;
+  // The entry closes and a held press ends with its gesture, as on closing.
+  WindowClosing();
+}
+
+void IGraphicsLinux::OnEntryClosed()
+{
+  SyncKeys(CurrentTime);
+}
+
+void IGraphicsLinux::SyncKeys(unsigned long time)
+{
+  Impl& s = *mImpl;
+  if (!s.display || s.gone) return;
+  const bool want = EntryOrMenuOpen() && !s.closing;
+  if (want == s.takingKeys) return;
+  XErrorTrap trap(s.display);
+  s.takingKeys = want;
+  XSelectInput(s.display, s.window, kWindowEvents | (want ? KeyPressMask : 0));
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(s.display, &focus, &revert);
+  if (want)
+  {
+    s.focusBefore = focus == s.window ? 0 : focus;
+    XSetInputFocus(s.display, s.window, RevertToParent, static_cast<Time>(time));
+    XFlush(s.display);
+    return;
+  }
+  // Still holding the focus: it goes back where it was, or to the host's
+  // window when that is no more. Focus that went elsewhere meanwhile stays there.
+  const Window before = s.focusBefore;
+  s.focusBefore = 0;
+  if (focus != s.window) return;
+  const int errors = trap.Errors();
+  if (before != 0)
+  {
+    XSetInputFocus(s.display, before, RevertToParent, CurrentTime);
+    XSync(s.display, False);
+  }
+  if (before == 0 || trap.Errors() != errors) XSetInputFocus(s.display, s.parent, RevertToParent, CurrentTime);
+  XFlush(s.display);
 }
 
 void IGraphicsLinux::Blit(const IRECT& area)
 {
   const IRECT a = area.Intersect(IRECT(0, 0, Width(), Height()));
-  if (!mImpl->surface || !a.HasArea()) return;
+  if (!mImpl->surface || mImpl->gone || !a.HasArea()) return;
   cairo_t* cr = cairo_create(mImpl->surface);
   if (GetScale() != 1.0) cairo_scale(cr, GetScale(), GetScale());
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -249,21 +400,36 @@ void IGraphicsLinux::Service()
   // events into its own queue, where the connection's descriptor no longer
   // announces them: so both the tick and the descriptor take every queued
   // event, and look again after drawing.
-  for (int round = 0; round < 4 && WindowIsOpen(); ++round)
+  //
+  // An event may call out to the host (an edit), and the host may close the
+  // editor there, or open it anew: the display is then another, and the
+  // round ends. A window destroyed with the host's still has its events
+  // taken, so that its descriptor goes quiet, but is not drawn to.
+  Display* d = mImpl->display;
+  if (!d) return;
+  XErrorTrap trap(d);
+  const unsigned session = WindowSession();
+  for (int round = 0; round < 4; ++round)
   {
-    Display* d = mImpl->display;
-    while (WindowIsOpen() && XPending(d) > 0)
+    while (XPending(d) > 0)
     {
       XEvent ev;
       XNextEvent(d, &ev);
       HandleEvent(&ev);
+      if (WindowSession() != session && mImpl->display != d) return;
     }
-    if (!WindowIsOpen()) return;
+    if (!WindowIsOpen() || WindowSession() != session) return;
     IRECT painted;
     IRECT a = mImpl->exposed;
     mImpl->exposed = IRECT();
     if (PaintDirty(&painted)) a = a.Union(painted);
     if (a.HasArea()) Blit(a);
+    if (trap.Errors() && trap.LastResource() == mImpl->window)
+    {
+      // The window went before its notice came: no more drawing to it.
+      WindowGone();
+      return;
+    }
     if (XEventsQueued(d, QueuedAlready) == 0) break;
   }
 }
@@ -277,7 +443,12 @@ void IGraphicsLinux::HandleEvent(void* xevent)
 {
   XEvent& ev = *static_cast<XEvent*>(xevent);
   Impl& s = *mImpl;
-  if (ev.xany.window != s.window) return;
+  if (ev.type == DestroyNotify && ev.xdestroywindow.window == s.window)
+  {
+    WindowGone();
+    return;
+  }
+  if (s.gone || ev.xany.window != s.window) return;
   switch (ev.type)
   {
     case Expose:
@@ -306,12 +477,15 @@ void IGraphicsLinux::HandleEvent(void* xevent)
       s.lastPressY = b.y;
       s.lastWasDouble = dbl;
       s.buttonDown = true;
+      // The press may begin an edit, and the host may close the editor there.
+      const WindowMark mark = MarkWindow();
       if (dbl)
         OnMouseDblClick(b.x, b.y, mod);
       else
         OnMouseDown(b.x, b.y, mod);
+      if (!StillOpen(mark)) break;
       // Typing goes to the text entry or menu that the press opened.
-      if (EntryOrMenuOpen()) XSetInputFocus(s.display, s.window, RevertToParent, b.time);
+      SyncKeys(b.time);
       break;
     }
     case ButtonRelease:

@@ -28,10 +28,19 @@ public:
   void OnXEvents();
   void OnTimer();
 
+protected:
+  void OnEntryClosed() override;
+
 private:
   struct Impl;
   void Service();
   void HandleEvent(void* xevent);
   void Blit(const IRECT& area);
+  // The host destroyed its window, and the editor's with it: no more drawing
+  // or requests on that window; CloseWindow still tidies up the rest.
+  void WindowGone();
+  // Key presses are the window's only while its text entry or menu is open:
+  // it then takes the X input focus, and hands it back when they close.
+  void SyncKeys(unsigned long time);
   std::unique_ptr<Impl> mImpl;
 };

@@ -133,15 +133,26 @@ int IPlugVST3View::EntryKey(char16 key, int16 keyCode) const
 }
 
 tresult PLUGIN_API IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 /*modifiers*/)
+try
 {
   const int k = EntryKey(key, keyCode);
   return (k && mPlug->GetGUI()->OnKeyDown(k)) ? kResultTrue : kResultFalse;
 }
+catch (...)
+{
+  // The entry's edit (text, commit to the plug-in) failed; the host goes on.
+  return ResultOfCaughtException();
+}
 
 tresult PLUGIN_API IPlugVST3View::onKeyUp(char16 key, int16 keyCode, int16 /*modifiers*/)
+try
 {
   // The release of a key that the open entry takes belongs to it as well.
   return EntryKey(key, keyCode) ? kResultTrue : kResultFalse;
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 void IPlugVST3View::ReleaseRunLoop()

@@ -644,3 +644,360 @@ TEST_F(BundleEditorInHostsHands, TheRunLoopOutlivesTheWindowsUseOfItInEitherOrde
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- habits of other hosts
+
+#include "FailingAllocator.h"
+
+#include <poll.h>
+
+namespace {
+
+// A host's own X error handler: the plug-in's X errors must never reach it.
+int gHostXErrors = 0;
+int CountHostXError(Display*, XErrorEvent*)
+{
+  ++gHostXErrors;
+  return 0;
+}
+
+// The handler installed while a test runs, and the one before it again after.
+class HostXErrorHandler
+{
+public:
+  HostXErrorHandler() : mPrevious(XSetErrorHandler(CountHostXError)) { gHostXErrors = 0; }
+  ~HostXErrorHandler() { XSetErrorHandler(mPrevious); }
+  // The host's handler is still the one installed.
+  static bool Installed()
+  {
+    const XErrorHandler current = XSetErrorHandler(CountHostXError);
+    return current == CountHostXError;
+  }
+
+private:
+  XErrorHandler mPrevious;
+};
+
+// A component handler that lets the host act inside beginEdit, as hosts that
+// rebuild their user interface on an edit do.
+class ActingHandler : public olhost::ComponentHandler
+{
+public:
+  std::function<void()> onBegin; // run once, inside the next beginEdit
+  tresult PLUGIN_API beginEdit(Vst::ParamID id) override
+  {
+    const tresult r = ComponentHandler::beginEdit(id);
+    if (onBegin)
+    {
+      auto act = std::move(onBegin);
+      onBegin = nullptr;
+      act();
+    }
+    return r;
+  }
+};
+
+// A host run loop that also lets the test call the editor's descriptor
+// handler and timer itself (the loop's own work allocates).
+class CallbackLoop final : public olhost::RunLoop
+{
+public:
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+  {
+    events = handler;
+    eventsFd = fd;
+    return RunLoop::registerEventHandler(handler, fd);
+  }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+  {
+    timer = handler;
+    return RunLoop::registerTimer(handler, ms);
+  }
+  Linux::IEventHandler* events = nullptr;
+  Linux::FileDescriptor eventsFd = -1;
+  Linux::ITimerHandler* timer = nullptr;
+};
+
+class BundleEditorHostHabits : public BundleEditorInHostsHands
+{
+protected:
+  // The X input focus, as the host's connection sees it.
+  unsigned long Focus() const
+  {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(window->XDisplay(), &focus, &revert);
+    return focus;
+  }
+  // Key presses the host's window received since the last call.
+  int HostKeys()
+  {
+    Display* d = window->XDisplay();
+    XSync(d, False);
+    int n = 0;
+    XEvent ev;
+    while (XCheckTypedWindowEvent(d, window->Id(), KeyPress, &ev)) ++n;
+    return n;
+  }
+  // A press of `keysym`, after which the host's loop runs long enough for
+  // the editor to take it if it would: the number of times the host got it.
+  int HostGetsKey(unsigned long keysym)
+  {
+    HostKeys();
+    XKey(keysym);
+    loop.Run(100);
+    return HostKeys();
+  }
+};
+
+TEST_F(BundleEditorHostHabits, HostWindowDestroyedFirstLeavesTheHostRunning)
+{
+  enum After
+  {
+    kRunLoop,
+    kParameterChangeAndRedraw,
+    kRemovedAtOnce
+  };
+  const struct
+  {
+    After after;
+    const char* name;
+  } cases[] = {{kRunLoop, "then the run loop"},
+               {kParameterChangeAndRedraw, "then a parameter change and a redraw"},
+               {kRemovedAtOnce, "then removed() at once"}};
+  HostXErrorHandler hostHandler;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    if (!view) view = plugin->CreateView();
+    ASSERT_NE(view, nullptr);
+    std::string error;
+    if (!window) window = olhost::X11HostWindow::Open(kEditorW, kEditorH, "bundle editor test", &error);
+    ASSERT_TRUE(window) << error;
+    ASSERT_TRUE(Attach());
+    ShotWhen(Shows(kDcBlockPlace, 1));
+    // The gain knob held and dragged: its gesture is in progress.
+    plugin->Handler().ClearCalls();
+    XMoveTo(140, 240);
+    XButton(1, true);
+    XMoveTo(140, 200);
+    ASSERT_TRUE(RunUntilCalls(HandlerCall::kPerform, Id("Gain Level"), 2));
+
+    window->Destroy(); // the editor's window goes with it
+    switch (c.after)
+    {
+      case kRunLoop: loop.Run(200); break;
+      case kParameterChangeAndRedraw:
+        ASSERT_EQ(plugin->Controller()->setParamNormalized(Id("Mute"), 1.0), kResultTrue);
+        plugin->SetParam(Id("Gain Level"), 0.75);
+        ASSERT_EQ(plugin->Flush(), kResultOk);
+        loop.Run(200);
+        break;
+      case kRemovedAtOnce: break;
+    }
+    if (c.after != kRemovedAtOnce)
+      EXPECT_EQ(CountCalls(plugin->Handler().Calls(), HandlerCall::kEnd, Id("Gain Level")), 1)
+        << "the gesture ends once the editor finds its window gone";
+    Remove();
+    XButton(1, false);
+    const auto calls = plugin->Handler().Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    EXPECT_EQ(CountCalls(calls, HandlerCall::kEnd, Id("Gain Level")), 1);
+    EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
+    EXPECT_EQ(gHostXErrors, 0) << "an X error of the editor reached the host's handler";
+    EXPECT_TRUE(HostXErrorHandler::Installed()) << "the host's X error handler was replaced";
+    view->setFrame(nullptr);
+    EXPECT_EQ(view->release(), 0u);
+    view = nullptr;
+    window.reset();
+  }
+
+  // The plug-in goes on: it processes, and its editor opens in a new window.
+  ASSERT_TRUE(plugin->SetChannels(2));
+  ASSERT_TRUE(plugin->Start(48000, 64, Vst::kSample32));
+  olhost::AudioBuffers<float> in(2, 64), out(2, 64);
+  EXPECT_EQ(plugin->Process(in.Ptrs(), out.Ptrs(), 64), kResultOk);
+  plugin->Stop();
+  std::string error;
+  window = olhost::X11HostWindow::Open(kEditorW, kEditorH, "bundle editor test", &error);
+  ASSERT_TRUE(window) << error;
+  view = plugin->CreateView();
+  ASSERT_TRUE(Attach());
+  EXPECT_LE(FrameDiff(ShotWhen(Shows(kMutePlace, 2)), kMutePlace, 2), kPixelTol);
+  EXPECT_EQ(gHostXErrors, 0);
+}
+
+TEST_F(BundleEditorHostHabits, KeysReachTheHostWhereverThePointerIsUnlessTheEntryIsOpen)
+{
+  ASSERT_TRUE(Attach());
+  ShotWhen(Shows(kDcBlockPlace, 1));
+  // The host listens for keys on its window, which has the focus.
+  Display* d = window->XDisplay();
+  XSelectInput(d, window->Id(), KeyPressMask);
+  XSetInputFocus(d, window->Id(), RevertToParent, CurrentTime);
+  ASSERT_EQ(Focus(), window->Id());
+
+  XTestFakeMotionEvent(d, DefaultScreen(d), 500, 700, CurrentTime); // outside the editor
+  EXPECT_EQ(HostGetsKey(XK_space), 1) << "pointer outside the editor";
+  XMoveTo(60, 300);
+  EXPECT_EQ(HostGetsKey(XK_space), 1) << "pointer over the idle editor";
+
+  // The gain knob's text opens the entry, which then has the focus and the keys.
+  const Vst::ParamID gain = Id("Gain Level");
+  XClick(168, 269);
+  ASSERT_TRUE(loop.Run(5000, [&] { return EntryOpen() && Focus() == EditorWindow(); }));
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, gain, 1)); // the opening press's own gesture
+  plugin->Handler().ClearCalls();
+  HostKeys();
+  XKey(XK_1);
+  XKey(XK_2);
+  XKey(XK_Return);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, gain, 1));
+  EXPECT_EQ(HostKeys(), 0) << "the entry's keys are its own";
+  const auto calls = plugin->Handler().Calls();
+  EXPECT_EQ(olhost::GestureFault(calls), "");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_DOUBLE_EQ(calls[1].value, (12.0 + 60.0) / 120.0);
+
+  // Closed with Enter, the entry hands the focus back to the host's window.
+  ASSERT_TRUE(loop.Run(5000, [&] { return Focus() == window->Id(); }));
+  EXPECT_EQ(HostGetsKey(XK_space), 1) << "after the entry, pointer over it";
+  XMoveTo(60, 300);
+  EXPECT_EQ(HostGetsKey(XK_space), 1) << "after the entry, pointer over the editor";
+}
+
+TEST_F(BundleEditorHostHabits, HostThatClosesTheEditorInsideBeginEditGetsEveryEnd)
+{
+  ActingHandler handler;
+  ASSERT_EQ(plugin->Controller()->setComponentHandler(&handler), kResultTrue);
+  const Vst::ParamID gain = Id("Gain Level");
+  const struct
+  {
+    const char* name;
+    int x, y;
+  } presses[] = {{"on the gain knob's text", 168, 269}, {"on the gain knob's body", 140, 240}};
+  for (const auto& p : presses)
+  {
+    SCOPED_TRACE(p.name);
+    handler.ClearCalls();
+    ASSERT_TRUE(Attach());
+    ShotWhen(Shows(kDcBlockPlace, 1));
+    handler.onBegin = [this] { Remove(); };
+    XClick(p.x, p.y);
+    ASSERT_TRUE(loop.Run(5000, [&] { return !attached; })) << "the host closed the editor";
+    const auto calls = handler.Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    EXPECT_EQ(CountCalls(calls, HandlerCall::kBegin, gain), 1);
+    EXPECT_EQ(CountCalls(calls, HandlerCall::kEnd, gain), 1);
+    EXPECT_EQ(loop.EventHandlerCount() + loop.TimerCount(), 0u);
+
+    // Opened again, the editor has no entry open and the next click is a
+    // whole gesture of its own.
+    handler.ClearCalls();
+    ASSERT_TRUE(Attach());
+    ShotWhen(Shows(kDcBlockPlace, 1));
+    EXPECT_FALSE(EntryOpen());
+    XClick(116, 16);
+    ASSERT_TRUE(loop.Run(5000, [&] { return CountCalls(handler.Calls(), HandlerCall::kEnd, Id("DC Block")) == 1; }));
+    EXPECT_EQ(olhost::GestureFault(handler.Calls()), "");
+    loop.Run(300); // no double click with the next press
+    XClick(135, 35);
+    ASSERT_TRUE(loop.Run(5000, [&] { return CountCalls(handler.Calls(), HandlerCall::kEnd, Id("DC Block")) == 2; }));
+    Remove();
+  }
+  plugin->Controller()->setComponentHandler(&plugin->Handler());
+}
+
+// An allocation that fails while the editor takes a key for its text entry
+// ends that call only, whichever way the key comes: through the view, or
+// through X to the run loop's descriptor callback or to a redraw tick. Every
+// allocation of the call fails in turn. The entry's Enter commits typed
+// text to the host, whose record of edits allocates as it grows.
+TEST_F(BundleEditorHostHabits, AllocationFailureDuringAKeyLeavesHostAndPlugInRunning)
+{
+  CallbackLoop hostLoop;
+  olhost::PlugFrame hostFrame(&hostLoop);
+  view->setFrame(&hostFrame);
+  ASSERT_EQ(view->attached(window->ParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  attached = true;
+  hostLoop.Run(100);
+  ASSERT_NE(hostLoop.events, nullptr);
+  ASSERT_NE(hostLoop.timer, nullptr);
+  const Vst::ParamID gain = Id("Gain Level");
+  Display* d = window->XDisplay();
+  XSetInputFocus(d, window->Id(), RevertToParent, CurrentTime);
+
+  int round = 0;
+  std::vector<std::unique_ptr<olhost::ComponentHandler>> hosts;
+  // The entry open with a digit of this round's own typed (so that Enter is
+  // an edit), and a fresh record of edits on the host's side.
+  auto prepare = [&] {
+    ++round;
+    if (!EntryOpen())
+    {
+      XClick(round % 2 ? 162 : 174, 269); // never a double click with the last press
+      ASSERT_TRUE(hostLoop.Run(5000, [&] { return EntryOpen() && Focus() == EditorWindow(); }));
+    }
+    ASSERT_EQ(view->onKeyDown(static_cast<char16>('1' + round % 9), 0, 0), kResultTrue);
+    hosts.push_back(std::make_unique<olhost::ComponentHandler>());
+    ASSERT_EQ(plugin->Controller()->setComponentHandler(hosts.back().get()), kResultTrue);
+  };
+  // Enter through the X server, waiting on the editor's connection.
+  auto enterThroughX = [&] {
+    XKey(XK_Return);
+    XSync(d, False);
+    pollfd fd = {hostLoop.eventsFd, POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 5000), 1);
+  };
+  const struct
+  {
+    const char* name;
+    bool throughX;
+    std::function<void()> take;
+  } paths[] = {
+    {"through the view's onKeyDown", false, [&] { view->onKeyDown(0, kVstKeyReturn, 0); }},
+    {"through X to the descriptor callback", true, [&] { hostLoop.events->onFDIsSet(hostLoop.eventsFd); }},
+    {"through X to a redraw tick", true, [&] { hostLoop.timer->onTimer(); }},
+  };
+  for (const auto& path : paths)
+  {
+    SCOPED_TRACE(path.name);
+    int failures = 0;
+    for (;;)
+    {
+      prepare();
+      if (path.throughX) enterThroughX();
+      if (HasFatalFailure()) return;
+      failalloc::FailAfter(static_cast<std::size_t>(failures));
+      path.take();
+      failalloc::Disarm();
+      if (!failalloc::Failed()) break;
+      ++failures;
+      ASSERT_LT(failures, 100);
+    }
+    EXPECT_GE(failures, 1) << "no allocation failed";
+    // The round without a failure: the typed value, as one whole edit.
+    const auto calls = hosts.back()->Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    ASSERT_EQ(CountCalls(calls, HandlerCall::kPerform, gain), 1);
+    EXPECT_DOUBLE_EQ(calls[1].value, (('1' + round % 9 - '0') + 60.0) / 120.0);
+    EXPECT_FALSE(EntryOpen());
+  }
+
+  // Host and plug-in go on: a click is a whole edit, and audio runs.
+  ASSERT_EQ(plugin->Controller()->setComponentHandler(&plugin->Handler()), kResultTrue);
+  hostLoop.Run(500); // no double click with the last press
+  XClick(116, 16);
+  ASSERT_TRUE(
+    hostLoop.Run(5000, [&] { return CountCalls(plugin->Handler().Calls(), HandlerCall::kEnd, Id("DC Block")) == 1; }));
+  EXPECT_EQ(plugin->Normalized(Id("DC Block")), 1.0);
+  ASSERT_TRUE(plugin->SetChannels(2));
+  ASSERT_TRUE(plugin->Start(48000, 64, Vst::kSample32));
+  olhost::AudioBuffers<float> in(2, 64), out(2, 64);
+  EXPECT_EQ(plugin->Process(in.Ptrs(), out.Ptrs(), 64), kResultOk);
+  plugin->Stop();
+  Remove();
+  view->setFrame(nullptr);
+}
+
+} // namespace

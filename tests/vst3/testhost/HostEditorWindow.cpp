@@ -227,6 +227,14 @@ X11HostWindow::~X11HostWindow()
   XCloseDisplay(mDisplay);
 }
 
+void X11HostWindow::Destroy()
+{
+  if (!mWindow) return;
+  XDestroyWindow(mDisplay, mWindow);
+  XSync(mDisplay, False);
+  mWindow = 0;
+}
+
 std::vector<unsigned long> X11HostWindow::Children() const
 {
   Window root = 0, parent = 0, *children = nullptr;

@@ -119,6 +119,9 @@ public:
   // server shows them. False when the server refuses (e.g. not viewable).
   bool Grab(unsigned long window, RgbImage* out) const;
   bool Grab(RgbImage* out) const { return Grab(mWindow, out); }
+  // Destroys the window (and so every window inside it) at once, as a host
+  // that closes its window before removing the plug-in's view does.
+  void Destroy();
 
 private:
   X11HostWindow() = default;
