@@ -238,9 +238,6 @@ struct IGraphicsWin::Impl
 {
   HWND hwnd = nullptr;
   HINSTANCE module = nullptr;
-  // Counts the windows opened: tells a window opened again (perhaps with the
-  // same handle) from the one a message came to.
-  unsigned opened = 0;
   // The picture stretched to window pixels, copied to the screen on WM_PAINT.
   cairo_surface_t* backBuffer = nullptr;
   bool captured = false;
@@ -361,7 +358,6 @@ bool IGraphicsWin::OpenWindow(void* parent, void* /*platformContext*/)
     return false;
   }
   mImpl->hwnd = hwnd;
-  ++mImpl->opened;
   mImpl->captured = false;
   mImpl->tookFocus = false;
   mImpl->focusBefore = nullptr;
@@ -397,7 +393,7 @@ void IGraphicsWin::CloseWindow()
   // A press still held ends here, as no release will come. The host hears
   // of it last, with the window gone: a host that closes the view again from
   // inside finds nothing left to close.
-  OnMouseCaptureLost();
+  WindowClosing();
 }
 
 // Stretches area (editor pixels) of the picture into the back buffer and
@@ -499,9 +495,9 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
   // call the window this message came to must still be the open one before
   // anything goes on. If it is not, whatever the call began after the close
   // ends here: a gesture is ended, a text entry closed.
-  const unsigned opened = mImpl->opened;
+  const WindowMark mark = MarkWindow();
   auto stillOpen = [&] {
-    if (mImpl->hwnd == hwnd && mImpl->opened == opened) return true;
+    if (mImpl->hwnd == hwnd && StillOpen(mark)) return true;
     CancelTextEntry();
     OnMouseCaptureLost();
     return false;
@@ -636,8 +632,7 @@ bool IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, 
       // entry, and a press held with its gesture, as no release will come.
       mImpl->Forget(hwnd);
       mImpl->ReleaseClass();
-      CancelTextEntry();
-      OnMouseCaptureLost();
+      WindowClosing();
       return false;
     case WM_KILLFOCUS:
       // The focus went elsewhere by itself: nothing to hand back.
