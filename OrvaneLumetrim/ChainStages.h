@@ -35,6 +35,11 @@ template <class V> inline V Magnitude(V v)                                      
   return (V)((Bits)v & INT64_MAX);
 }
 inline Pair Swap(Pair v) { return Pair{v[1], v[0]}; }
+inline Pair NegateHigh(Pair v) // flips the sign bit of the second element
+{
+  using Bits = decltype(v < v);
+  return (Pair)((Bits)v ^ Bits{0, INT64_MIN});
+}
 inline Pair Low(Quad v) { return Pair{v[0], v[1]}; }
 inline Pair High(Quad v) { return Pair{v[2], v[3]}; }
 
@@ -197,14 +202,17 @@ template <class V> inline Frames<V> Width(Frames<V> f, const BlockSettings& s)
   return {mid + side, mid - side};
 }
 
-// The same with the sides in one Pair: the right element computes
-// L + R = R + L and R - L = -(L - R) exactly, so it holds mid and -side.
+// The same with the sides in one Pair: mid (L + R = R + L exactly) in both
+// elements, side in the left and -side in the right, so the right side is
+// mid + (-side) = mid - side. It must not be mid + (R - L) instead: R - L
+// equals -(L - R) except where L = R, where it is +0 and -(L - R) is -0, and
+// with mid -0 (both sides -0) that would give +0 where the chain gives -0.
 inline Stereo Width(Stereo f, const BlockSettings& s)
 {
   const Pair swapped = Swap(f.lr);
   const Pair mid = ((swapped + f.lr) * 0.5) * s.midScale;
-  const Pair side = ((f.lr - swapped) * 0.5) * s.sideScale;
-  return {mid + side};
+  const Pair side = ((f.lr - swapped) * 0.5) * s.sideScale; // {side, R - L scaled}
+  return {mid + NegateHigh(Pair{side[0], side[0]})};
 }
 
 // Above 1 becomes 1, else below -1 becomes -1; a NaN passes. Two selects one
@@ -219,13 +227,16 @@ inline Stereo Clip(Stereo f) { return {ClipSamples(f.lr)}; }
 template <class V> inline Frames<V> Clip(Frames<V> f) { return {ClipSamples(f.l), ClipSamples(f.r)}; }
 
 // Each side's envelope steps on its sample (EnvelopeFollower::Process); a
-// side whose envelope exceeds 1 leaves divided by it.
+// side whose envelope exceeds 1 leaves divided by it. The other side is
+// divided by 1.0, which gives exactly its sample (a NaN included): dividing
+// it by its envelope and discarding the quotient would compute 0 / 0 on
+// silence, an invalid operation that traps where the host unmasks it.
 inline Stereo Limit(Stereo f, StereoRecursions& r)
 {
   const Pair a = Magnitude(f.lr);
   const Pair c = Select(a > r.envelope, r.attack, r.release);
   r.envelope = (r.envelope - a) * c + a;
-  return {Select(r.envelope > Splat(1.0), f.lr / r.envelope, f.lr)};
+  return {f.lr / Select(r.envelope > Splat(1.0), r.envelope, Splat(1.0))};
 }
 
 // ---- block levels
