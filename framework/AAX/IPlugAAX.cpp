@@ -278,7 +278,7 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBool
 void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* context)
 try
 {
-  ScopedFlushDenormals flush; // no subnormal arithmetic in the callback
+  ScopedAudioFloatingPoint fp; // subnormals flushed, exceptions masked, the host's environment back on return
   if (!context || !context->mNumSamples) return;
   const int nFrames = *context->mNumSamples;
   if (nFrames <= 0) return;

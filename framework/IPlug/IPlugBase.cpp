@@ -1,4 +1,5 @@
 #include "IPlugBase.h"
+#include "FlushDenormals.h"
 #include "IGraphics.h"
 
 #include <algorithm>
@@ -214,6 +215,9 @@ void IPlugBase::PrepareBuffers(int maxBlockSize)
 
 void IPlugBase::SetUpProcessing(double sampleRate, int maxBlockSize)
 {
+  // The coefficients' arithmetic may divide by zero on purpose (an attack of
+  // 0 ms): no trap in a host that unmasks them.
+  ScopedMaskedFloatingPointExceptions fp;
   IMutexLock lock(this);
   const double lastRate = mSampleRate;
   const int lastBlockSize = mBlockSize;

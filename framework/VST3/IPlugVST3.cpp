@@ -355,7 +355,7 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes)
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 try
 {
-  ScopedFlushDenormals flush; // no subnormal arithmetic in the callback
+  ScopedAudioFloatingPoint fp; // subnormals flushed, exceptions masked, the host's environment back on return
   IMutexLock lock(this);
   EnsureProcessingSetUp();
 
