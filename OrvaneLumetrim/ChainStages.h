@@ -35,11 +35,6 @@ template <class V> inline V Magnitude(V v)                                      
   return (V)((Bits)v & INT64_MAX);
 }
 inline Pair Swap(Pair v) { return Pair{v[1], v[0]}; }
-inline Pair NegateHigh(Pair v) // flips the sign bit of the second element
-{
-  using Bits = decltype(v < v);
-  return (Pair)((Bits)v ^ Bits{0, INT64_MIN});
-}
 inline Pair Low(Quad v) { return Pair{v[0], v[1]}; }
 inline Pair High(Quad v) { return Pair{v[2], v[3]}; }
 
@@ -202,17 +197,19 @@ template <class V> inline Frames<V> Width(Frames<V> f, const BlockSettings& s)
   return {mid + side, mid - side};
 }
 
-// The same with the sides in one Pair: mid (L + R = R + L exactly) in both
-// elements, side in the left and -side in the right, so the right side is
-// mid + (-side) = mid - side. It must not be mid + (R - L) instead: R - L
-// equals -(L - R) except where L = R, where it is +0 and -(L - R) is -0, and
-// with mid -0 (both sides -0) that would give +0 where the chain gives -0.
+// The same with the sides in one Pair: L and R each in both elements, so
+// that mid is (R + L) * 0.5 in both and the side (L - R) * 0.5 is scaled by
+// {0.5, -0.5}: side in the left element and exactly -side in the right one,
+// which gives mid - side there. Not mid + (R - L): R - L equals -(L - R)
+// except where L = R, where it is +0 and -(L - R) is -0, and with mid -0
+// (both sides -0) that would give +0 where the chain gives -0.
 inline Stereo Width(Stereo f, const BlockSettings& s)
 {
-  const Pair swapped = Swap(f.lr);
-  const Pair mid = ((swapped + f.lr) * 0.5) * s.midScale;
-  const Pair side = ((f.lr - swapped) * 0.5) * s.sideScale; // {side, R - L scaled}
-  return {mid + NegateHigh(Pair{side[0], side[0]})};
+  const Pair l = Pair{f.lr[0], f.lr[0]};
+  const Pair r = Pair{f.lr[1], f.lr[1]};
+  const Pair mid = ((r + l) * 0.5) * s.midScale;
+  const Pair side = ((l - r) * Pair{0.5, -0.5}) * s.sideScale; // {side, -side}
+  return {mid + side};
 }
 
 // Above 1 becomes 1, else below -1 becomes -1; a NaN passes. Two selects one
