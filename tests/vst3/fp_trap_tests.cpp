@@ -54,7 +54,7 @@ const Case kCases[] = {
 
 double Input(Signal s, int channel, int frame)
 {
-  const double sine = 1.6 * std::sin(2.0 * M_PI * 440.0 * frame / kRate);
+  const double sine = 1.6 * std::sin(2.0 * 3.141592653589793 * 440.0 * frame / kRate);
   switch (s)
   {
     case Signal::Silence: return 0.0;
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatingPointTraps, ::testing::ValuesIn(kCases),
 TEST(FloatingPointTrapsSetUp, TheTrapsAreUnmaskedOnTheCallingThread)
 {
   fptraps::Unmasked unmasked;
-  EXPECT_EQ(fegetexcept() & fptraps::kTraps, fptraps::kTraps);
+  EXPECT_TRUE(fptraps::TrapsUnmasked());
 #if defined(__x86_64__)
   const fptraps::ControlState s = fptraps::CurrentControlState();
   EXPECT_EQ(s.mxcsr & 0x0280u, 0u) << "invalid and division-by-zero masks still set in the MXCSR";
