@@ -1,7 +1,10 @@
 // The chain's output through the bundle against recorded output: a table of
-// settings, block sizes and inputs, each checked bit for bit in 64 bit and in
-// 32 bit. The recorded hashes are in golden_chain.inc; running the tests with
-// OL_GOLDEN_RECORD=FILE writes that table afresh from the bundle at hand.
+// settings, block sizes and inputs, each checked bit for bit (so -0 and +0
+// differ) in 64 bit and in 32 bit. The recorded hashes are in
+// golden_chain.inc; running the tests with OL_GOLDEN_RECORD=FILE writes that
+// table afresh from the bundle at hand (the bundle this file was built
+// against, OL_TEST_BUNDLE_DIR: build it against an older build's bundle to
+// record what that build gives).
 
 #include "Bundle.h"
 #include "ParamIds.h"
