@@ -197,13 +197,18 @@ template <class V> inline Frames<V> Width(Frames<V> f, const BlockSettings& s)
   return {mid + side, mid - side};
 }
 
-// The same with the sides in one Pair: the right element computes
-// L + R = R + L and R - L = -(L - R) exactly, so it holds mid and -side.
+// The same with the sides in one Pair: L and R each in both elements, so
+// that mid is (R + L) * 0.5 in both and the side (L - R) * 0.5 is scaled by
+// {0.5, -0.5}: side in the left element and exactly -side in the right one,
+// which gives mid - side there. Not mid + (R - L): R - L equals -(L - R)
+// except where L = R, where it is +0 and -(L - R) is -0, and with mid -0
+// (both sides -0) that would give +0 where the chain gives -0.
 inline Stereo Width(Stereo f, const BlockSettings& s)
 {
-  const Pair swapped = Swap(f.lr);
-  const Pair mid = ((swapped + f.lr) * 0.5) * s.midScale;
-  const Pair side = ((f.lr - swapped) * 0.5) * s.sideScale;
+  const Pair l = Pair{f.lr[0], f.lr[0]};
+  const Pair r = Pair{f.lr[1], f.lr[1]};
+  const Pair mid = ((r + l) * 0.5) * s.midScale;
+  const Pair side = ((l - r) * Pair{0.5, -0.5}) * s.sideScale; // {side, -side}
   return {mid + side};
 }
 
@@ -219,13 +224,16 @@ inline Stereo Clip(Stereo f) { return {ClipSamples(f.lr)}; }
 template <class V> inline Frames<V> Clip(Frames<V> f) { return {ClipSamples(f.l), ClipSamples(f.r)}; }
 
 // Each side's envelope steps on its sample (EnvelopeFollower::Process); a
-// side whose envelope exceeds 1 leaves divided by it.
+// side whose envelope exceeds 1 leaves divided by it. The other side is
+// divided by 1.0, which gives exactly its sample (a NaN included): dividing
+// it by its envelope and discarding the quotient would compute 0 / 0 on
+// silence, an invalid operation that traps where the host unmasks it.
 inline Stereo Limit(Stereo f, StereoRecursions& r)
 {
   const Pair a = Magnitude(f.lr);
   const Pair c = Select(a > r.envelope, r.attack, r.release);
   r.envelope = (r.envelope - a) * c + a;
-  return {Select(r.envelope > Splat(1.0), f.lr / r.envelope, f.lr)};
+  return {f.lr / Select(r.envelope > Splat(1.0), r.envelope, Splat(1.0))};
 }
 
 // ---- block levels

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 // The chain without a recursion four frames at a time needs 256-bit vectors:
@@ -70,7 +71,10 @@ OrvaneLumetrim::OrvaneLumetrim(IPlugInstanceInfo instanceInfo)
   mLastBlockSize = 0;
   std::fill(std::begin(mHoldDb), std::end(mHoldDb), -100.0);
   std::fill(std::begin(mMaxDb), std::end(mMaxDb), -100.0);
-  std::fill(std::begin(mMeterDb), std::end(mMeterDb), AmpToDB(0.0)); // of envelopes at 0 (all bits clear)
+  // The level of envelopes at 0 (all bits clear): AmpToDB(0.0), -infinity,
+  // written out, so that construction takes no logarithm of 0 (a division
+  // by zero that traps where the host unmasks it).
+  std::fill(std::begin(mMeterDb), std::end(mMeterDb), -std::numeric_limits<double>::infinity());
   mHoldCounter = 0;
   mAutoGainActive = false;
 

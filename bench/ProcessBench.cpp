@@ -2,9 +2,10 @@
 //
 //   process/<mode>/<block>   mode: floor (copying two channels in to out),
 //                            recursion (the serial work alone: one pass
-//                            over both channels side by side that runs
-//                            only the two DC blockers and the two limiter
-//                            envelopes), off (every stage off), on (DC
+//                            that runs only the chain's own DC-blocker and
+//                            limiter stage functions on Stereo frames, as
+//                            the loops with a recursion do), off (every
+//                            stage off), on (DC
 //                            block, clip, limit, width 150 %, pan 30,
 //                            gain 6 dB)
 //   meters/<load>/<block>    load: idle (auto gain off, meters steady),
@@ -38,10 +39,11 @@ const int kMeterBlocks[] = {32, 512};
 
 enum class Mode { Floor, Recursion, Off, On, Idle, Learning, Busy };
 
-// The chain's serial work alone: the two DC blockers and the two limiter
-// envelopes, both channels side by side in one pass, with the chain's
-// coefficients and arithmetic. Whatever the chain does beyond this can run
-// in parallel with it.
+// The chain's serial work alone: the DC-blocker and limiter stages, the
+// chain's own stage functions on one Stereo frame (both sides in one Pair)
+// at a time with the recursions' state in locals, as the chain's loops with
+// a recursion run them. Whatever the chain does beyond this can run in
+// parallel with it.
 class RecursionFloor
 {
 public:
@@ -53,15 +55,9 @@ public:
 
   void Block(double* const* in, double* const* out, int n)
   {
-    for (int i = 0; i < n; ++i)
-    {
-      const double yL = mDc[0].Process(in[0][i]);
-      const double yR = mDc[1].Process(in[1][i]);
-      mEnv[0].Process(yL);
-      mEnv[1].Process(yR);
-      out[0][i] = yL;
-      out[1][i] = yR;
-    }
+    StereoRecursions r(mDc, mEnv);
+    for (int i = 0; i < n; ++i) Store(out[0], out[1], i, Limit(DcBlock(LoadStereo(in[0], in[1], i), r), r));
+    r.StoreTo(mDc, mEnv);
   }
 
 private:

@@ -1,4 +1,5 @@
 #include "AAX_CEffectGUI.h"
+#include "AAX_HostBoundary.h"
 
 AAX_CEffectGUI::~AAX_CEffectGUI()
 {
@@ -39,6 +40,7 @@ void AAX_CEffectGUI::Disconnect()
 }
 
 AAX_Result AAX_CEffectGUI::Initialize(IACFUnknown* effectParameters)
+try
 {
   Disconnect();
   if (!effectParameters) return AAX_ERROR_NULL_OBJECT;
@@ -50,11 +52,20 @@ AAX_Result AAX_CEffectGUI::Initialize(IACFUnknown* effectParameters)
   CreateViewContents();
   return AAX_SUCCESS;
 }
+catch (...)
+{
+  return AAX_ResultOfCaughtException();
+}
 
 AAX_Result AAX_CEffectGUI::Uninitialize()
+try
 {
   Disconnect();
   return AAX_SUCCESS;
+}
+catch (...)
+{
+  return AAX_ResultOfCaughtException();
 }
 
 AAX_Result AAX_CEffectGUI::CreateViewContainer(void*)

@@ -1,4 +1,5 @@
 #include "AAX_CEffectParameters.h"
+#include "AAX_HostBoundary.h"
 #include "AAX_IController.h"
 
 #include <cstdio>
@@ -58,18 +59,7 @@ AAX_Result AAX_CEffectParameters::Uninitialize()
 
 AAX_Result AAX_CEffectParameters::ResultOfCaughtException() noexcept
 {
-  try
-  {
-    throw;
-  }
-  catch (const std::bad_alloc&)
-  {
-    return AAX_ERROR_OUT_OF_MEMORY;
-  }
-  catch (...)
-  {
-    return AAX_ERROR_UNEXPECTED_EXCEPTION;
-  }
+  return AAX_ResultOfCaughtException();
 }
 
 void AAX_CEffectParameters::CopyText(const char* src, char* dst, int32_t maxLen)

@@ -141,11 +141,17 @@ catch (...)
 }
 
 AAX_Result IPlugAAX::GetParameterValueString(AAX_CParamID id, double normalized, char* text, int32_t maxLen) const
+try
 {
   const IParam* param = GetParam(PlugParamIdx(FindParameterIndex(id)));
   if (!param || !text) return AAX_CEffectParameters::GetParameterValueString(id, normalized, text, maxLen);
   if (maxLen > 0) param->GetDisplayForHost(normalized, true, text, maxLen);
   return AAX_SUCCESS;
+}
+catch (...)
+{
+  if (text && maxLen > 0) text[0] = '\0';
+  return ResultOfCaughtException();
 }
 
 void IPlugAAX::InformHostOfParamChange(int idx, double normalizedValue)
@@ -236,6 +242,7 @@ catch (...)
 }
 
 AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual)
+try
 {
   if (!chunk || !isEqual) return AAX_ERROR_NULL_OBJECT;
   *isEqual = 1;
@@ -272,13 +279,17 @@ AAX_Result IPlugAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBool
   }
   return AAX_SUCCESS;
 }
+catch (...)
+{
+  return ResultOfCaughtException();
+}
 
 // ---------------------------------------------------------------- rendering
 
 void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* context)
 try
 {
-  ScopedFlushDenormals flush; // no subnormal arithmetic in the callback
+  ScopedAudioFloatingPoint fp; // subnormals flushed, exceptions masked, the host's environment back on return
   if (!context || !context->mNumSamples) return;
   const int nFrames = *context->mNumSamples;
   if (nFrames <= 0) return;

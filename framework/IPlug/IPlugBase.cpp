@@ -1,9 +1,11 @@
 #include "IPlugBase.h"
+#include "FlushDenormals.h"
 #include "IGraphics.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -219,6 +221,9 @@ void IPlugBase::PrepareBuffers(int maxBlockSize)
 
 void IPlugBase::SetUpProcessing(double sampleRate, int maxBlockSize)
 {
+  // The coefficients' arithmetic may divide by zero on purpose (an attack of
+  // 0 ms): no trap in a host that unmasks them.
+  ScopedMaskedFloatingPointExceptions fp;
   IMutexLock lock(this);
   const double lastRate = mSampleRate;
   const int lastBlockSize = mBlockSize;
@@ -261,6 +266,16 @@ void IPlugBase::EnsureBuffers(int nFrames)
   mBufferFrames = nFrames;
 }
 
+namespace {
+// Whether two blocks of `bytes` bytes share any byte.
+bool Overlaps(const void* a, const void* b, size_t bytes)
+{
+  const auto x = reinterpret_cast<uintptr_t>(a);
+  const auto y = reinterpret_cast<uintptr_t>(b);
+  return x < y + bytes && y < x + bytes;
+}
+} // namespace
+
 template <class T>
 void IPlugBase::ProcessHostBuffers(T* const* inputs, int nIn, T* const* outputs, int nOut, int nFrames, bool bypass)
 {
@@ -270,12 +285,34 @@ void IPlugBase::ProcessHostBuffers(T* const* inputs, int nIn, T* const* outputs,
 
   if (bypass)
   {
-    for (int ch = 0; ch < nOut; ++ch)
+    // Each output gets its own channel's input, or silence. The host's
+    // buffers may alias: in place, or outputs crossed over inputs (out L =
+    // in R). Where an output overlaps another channel's input, writing it
+    // would overwrite an input not yet copied, so then every input is put
+    // aside first.
+    const int nCh = std::min(nOut, static_cast<int>(kMaxChannels));
+    const T* src[kMaxChannels] = {};
+    for (int ch = 0; ch < nCh; ++ch) src[ch] = (ch < nIn && inputs && inputs[ch]) ? inputs[ch] : nullptr;
+    bool crossed = false;
+    for (int o = 0; o < nCh && outputs && !crossed; ++o)
+      for (int i = 0; i < nCh && outputs[o] && !crossed; ++i)
+        crossed = i != o && src[i] && Overlaps(outputs[o], src[i], bytes);
+    if (crossed)
+    {
+      for (int ch = 0; ch < nCh; ++ch)
+      {
+        if (!src[ch]) continue;
+        T* aside = BypassAside(ch, static_cast<T*>(nullptr));
+        std::memcpy(aside, src[ch], bytes);
+        src[ch] = aside;
+      }
+    }
+    for (int ch = 0; ch < nCh; ++ch)
     {
       if (!outputs || !outputs[ch]) continue;
-      if (ch < nIn && inputs && inputs[ch])
+      if (src[ch])
       {
-        if (inputs[ch] != outputs[ch]) std::memmove(outputs[ch], inputs[ch], bytes);
+        if (src[ch] != outputs[ch]) std::memmove(outputs[ch], src[ch], bytes);
       }
       else
       {

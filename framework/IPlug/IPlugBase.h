@@ -198,6 +198,9 @@ private:
   const float* SilentInput(float*) const { return mSilence32.data(); }
   double* SpareOutput(int ch, double*) { return mOutBuf[ch].data(); }
   float* SpareOutput(int ch, float*) { return mOutBuf32[ch].data(); }
+  // Where bypass puts a block's input aside (buffers bypass leaves unused).
+  double* BypassAside(int ch, double*) { return mInBuf[ch].data(); }
+  float* BypassAside(int ch, float*) { return mOutBuf32[ch].data(); }
 
   std::string mEffectName, mProductName, mMfrName, mHostName;
   int mVersion, mUniqueID, mMfrID, mLatency, mScChans;

@@ -177,9 +177,14 @@ catch (...)
 }
 
 tresult PLUGIN_API IPlugVST3::terminate()
+try
 {
   mParamInfos.clear();
   return SingleComponentEffect::terminate();
+}
+catch (...)
+{
+  return ResultOfCaughtException();
 }
 
 void IPlugVST3::BuildBuses()
@@ -254,6 +259,7 @@ void IPlugVST3::BuildParameterList()
 
 tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                  SpeakerArrangement* outputs, int32 numOuts)
+try
 {
   if (numIns != 1 || numOuts != 1 || !inputs || !outputs) return kResultFalse;
   const SpeakerArrangement in = inputs[0];
@@ -277,6 +283,10 @@ tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int
   SetOutputChannelConnections(channels);
   return kResultTrue;
 }
+catch (...)
+{
+  return ResultOfCaughtException();
+}
 
 tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
 {
@@ -284,8 +294,13 @@ tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize)
 }
 
 uint32 PLUGIN_API IPlugVST3::getLatencySamples()
+try
 {
   return static_cast<uint32>(std::max(0, GetLatency()));
+}
+catch (...)
+{
+  return 0;
 }
 
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup)
@@ -355,7 +370,7 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes)
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 try
 {
-  ScopedFlushDenormals flush; // no subnormal arithmetic in the callback
+  ScopedAudioFloatingPoint fp; // subnormals flushed, exceptions masked, the host's environment back on return
   IMutexLock lock(this);
   EnsureProcessingSetUp();
 
@@ -420,6 +435,7 @@ tresult PLUGIN_API IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& 
 }
 
 tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+try
 {
   if (!string || std::isnan(valueNormalized)) return kInvalidArgument;
   const ParamValue v = Clamp01(valueNormalized);
@@ -439,6 +455,11 @@ tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue value
   param->GetDisplayForHost(v, true, buf, sizeof(buf));
   ToUtf16(buf, string, 128);
   return kResultTrue;
+}
+catch (...)
+{
+  if (string) string[0] = 0;
+  return ResultOfCaughtException();
 }
 
 tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
@@ -486,30 +507,46 @@ catch (...)
 }
 
 ParamValue PLUGIN_API IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+try
 {
   if (id == kBypassParamID) return Clamp01(valueNormalized) > 0.5 ? 1.0 : 0.0;
   if (id == kPresetParamID) return PresetIndexOf(valueNormalized);
   const IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
   return param ? param->GetNonNormalized(valueNormalized) : valueNormalized;
 }
+catch (...)
+{
+  return valueNormalized;
+}
 
 ParamValue PLUGIN_API IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue)
+try
 {
   if (id == kBypassParamID) return Clamp01(plainValue);
   if (id == kPresetParamID) return NPresets() > 1 ? Clamp01(plainValue / (NPresets() - 1)) : 0.0;
   const IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
   return param ? param->GetNormalized(plainValue) : plainValue;
 }
+catch (...)
+{
+  return plainValue;
+}
 
 ParamValue PLUGIN_API IPlugVST3::getParamNormalized(ParamID id)
+try
 {
   if (id == kBypassParamID) return IsBypassed() ? 1.0 : 0.0;
   if (id == kPresetParamID) return mPresetNormalized.load();
   const IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
   return param ? param->GetNormalized() : 0.0;
 }
+catch (...)
+{
+  return 0.0;
+}
 
 tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
+try
 {
   // Stores the value (no lock, no OnParamChange): the plug-in follows when
   // the host sends the change through processing or a state. The editor's
@@ -533,6 +570,10 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   if (IGraphics* gui = GetGUI()) gui->SetParameterFromPlug(static_cast<int>(id), param->GetNormalized(), true);
   return kResultTrue;
 }
+catch (...)
+{
+  return ResultOfCaughtException();
+}
 
 tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32, int16, CtrlNumber, ParamID& id)
 {
@@ -546,10 +587,16 @@ int32 IPlugVST3::getProgramCount()
 }
 
 bool IPlugVST3::getProgramNameAt(int32 programIndex, String128 name)
+try
 {
   if (programIndex < 0 || programIndex >= NPresets()) return false;
   ToUtf16(GetPresetName(programIndex), name, 128);
   return true;
+}
+catch (...)
+{
+  if (name) name[0] = 0;
+  return false;
 }
 
 // ---------------------------------------------------------------- editor

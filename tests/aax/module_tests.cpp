@@ -1,15 +1,18 @@
 // The AAX library as a host loads it: dlopen, the exported entry points, the
 // description, and instances made through the registered procedures.
+#include "FpTraps.h"
 #include "SimAaxHost.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace simaax;
 
@@ -363,4 +366,87 @@ TEST_F(ModuleTest, EditorObjectKeepsItsInstanceAlive)
   EXPECT_EQ(w, 264);
   guiUnknown->Release();
   EXPECT_EQ(Lib().canUnloadNow(&host), ACF_OK);
+}
+
+// Floating-point traps as some hosts run them: invalid operation, division
+// by zero and overflow unmasked on the host's thread for the instance's
+// whole life (creation, initialisation, rendering through the registered
+// callback, release). With every stage on, on silence, on one silent side
+// and on a sine that starts at 0, muted or not: no trap (one would end this
+// program, FpTraps.h), the same output bits as with the traps masked, and
+// after every render call the host's floating-point control state as it was.
+namespace
+{
+enum class TrapSignal { Silence, OneSilentSide, SineFromZero };
+
+std::vector<float> RenderUnderTraps(SimEffect& effect, TrapSignal signal, bool mute, bool traps)
+{
+  std::unique_ptr<fptraps::Unmasked> unmasked;
+  if (traps) unmasked.reset(new fptraps::Unmasked);
+  std::vector<float> result;
+  SimInstance instance(effect, *effect.components[1], 48000.0);
+  instance.transport.tempo = 120.0;
+  // DC block, channels swapped, both polarities reversed, auto gain learning,
+  // +9 dB, pan, a wider image, clip and limit (and mute).
+  const std::pair<const char*, double> settings[] = {
+    {"1", 1.0}, {"3", 1.0}, {"4", 1.0}, {"5", 1.0}, {"7", 1.0}, {"8", (9.0 + 60.0) / 120.0},
+    {"10", 0.65}, {"11", 0.85}, {"12", 1.0}, {"13", 1.0}, {"2", mute ? 1.0 : 0.0}};
+  for (const auto& [id, value] : settings) EXPECT_EQ(instance.SetParam(id, value), AAX_SUCCESS) << id;
+
+  const int blocks[] = {512, 1, 3, 64, 100, 4};
+  int pos = 0;
+  for (int b = 0; pos < 6000; ++b)
+  {
+    const int n = std::min(blocks[b % 6], 6000 - pos);
+    std::vector<std::vector<float>> in(2, std::vector<float>(static_cast<size_t>(n))), out;
+    for (int i = 0; i < n; ++i)
+    {
+      const float sine = static_cast<float>(1.6 * std::sin(2.0 * M_PI * 440.0 * (pos + i) / 48000.0));
+      in[0][static_cast<size_t>(i)] = signal == TrapSignal::Silence ? 0.0f : sine;
+      in[1][static_cast<size_t>(i)] = signal == TrapSignal::SineFromZero ? -0.7f * sine : 0.0f;
+    }
+    if (b % 50 == 25)
+    {
+      EXPECT_EQ(instance.SetParam("7", 1.0), AAX_SUCCESS); // learning again
+    }
+    const fptraps::ControlState before = fptraps::CurrentControlState();
+    instance.Render(in, out);
+    const fptraps::ControlState after = fptraps::CurrentControlState();
+    EXPECT_TRUE(after == before) << "block " << b << ": MXCSR " << std::hex << before.mxcsr << " -> " << after.mxcsr
+                                 << ", x87 control " << before.x87Control << " -> " << after.x87Control;
+    for (int i = 0; i < n; ++i)
+      for (size_t ch = 0; ch < 2; ++ch) result.push_back(out[ch][static_cast<size_t>(i)]);
+    pos += n;
+  }
+  return result;
+}
+} // namespace
+
+TEST_F(ModuleTest, RendersWithFloatingPointTrapsUnmasked)
+{
+  RegisterEffect();
+  for (const TrapSignal signal : {TrapSignal::Silence, TrapSignal::OneSilentSide, TrapSignal::SineFromZero})
+  {
+    for (const bool mute : {false, true})
+    {
+      SCOPED_TRACE(std::to_string(static_cast<int>(signal)) + (mute ? " muted" : ""));
+      const std::vector<float> masked = RenderUnderTraps(*effect, signal, mute, false);
+      const std::vector<float> unmasked = RenderUnderTraps(*effect, signal, mute, true);
+      ASSERT_EQ(masked.size(), unmasked.size());
+      for (size_t i = 0; i < masked.size(); ++i)
+      {
+        uint32_t a = 0, b = 0;
+        std::memcpy(&a, &masked[i], sizeof(a));
+        std::memcpy(&b, &unmasked[i], sizeof(b));
+        if (std::isnan(masked[i]))
+        {
+          ASSERT_TRUE(std::isnan(unmasked[i])) << "sample " << i;
+        }
+        else
+        {
+          ASSERT_EQ(a, b) << "sample " << i << ": " << masked[i] << " against " << unmasked[i];
+        }
+      }
+    }
+  }
 }

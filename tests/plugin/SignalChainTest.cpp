@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -281,6 +285,81 @@ TEST(StereoWidth, LeavesMonoSignalsAlone)
   }
 }
 
+// Every form of the width stage (one frame with both sides in one Pair, two
+// and four frames per side) gives the bits of the chain's arithmetic, the
+// signs of zeros included: mid = (R + L) * 0.5 (times 100 / w above 100 %),
+// side = (L + (-R)) * 0.5 * w / 100, L = mid + side, R = mid + (-side).
+TEST(StereoWidth, EveryLoopFormGivesTheChainsBitsSignsOfZerosIncluded)
+{
+  auto bits = [](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof(b));
+    return b;
+  };
+  const double values[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 0.3, -1e-300, 2.5};
+  for (const double w : {0.0, 50.0, 100.0, 150.0, 200.0})
+  {
+    BlockSettings s;
+    if (w > 100.0) s.midScale = 100.0 / w;
+    s.sideScale = w / 100.0;
+    for (const double l : values)
+    {
+      for (const double r : values)
+      {
+        SCOPED_TRACE(std::to_string(w) + " % " + std::to_string(l) + (std::signbit(l) ? " (-)" : "") + " " +
+                     std::to_string(r) + (std::signbit(r) ? " (-)" : ""));
+        double mid = (r + l) * 0.5;
+        if (w > 100.0) mid *= s.midScale;
+        double side = (l + (-r)) * 0.5;
+        side *= s.sideScale;
+        const double wantL = mid + side;
+        const double wantR = mid + (-side);
+
+        const Stereo one = Width(Stereo{Pair{l, r}}, s);
+        EXPECT_EQ(bits(one.lr[0]), bits(wantL)) << "one frame, left";
+        EXPECT_EQ(bits(one.lr[1]), bits(wantR)) << "one frame, right";
+        const TwoFrames two = Width(TwoFrames{Pair{l, 0.25}, Pair{r, 0.5}}, s);
+        EXPECT_EQ(bits(two.l[0]), bits(wantL)) << "two frames, left";
+        EXPECT_EQ(bits(two.r[0]), bits(wantR)) << "two frames, right";
+        const FourFrames four = Width(FourFrames{Quad{0.25, l, 0.0, 1.0}, Quad{0.5, r, -0.0, 1.0}}, s);
+        EXPECT_EQ(bits(four.l[1]), bits(wantL)) << "four frames, left";
+        EXPECT_EQ(bits(four.r[1]), bits(wantR)) << "four frames, right";
+      }
+    }
+  }
+}
+
+// Muted with both polarities reversed both sides are -0: the left side
+// leaves as +0 (mid + side = -0 + +0) and the right as -0 (mid - side), at
+// every block length (odd ones end in the one-frame loop) and with DC Block
+// (whose loops take one frame at a time).
+TEST(StereoWidth, MutedWithBothPolaritiesReversedKeepsTheSignsOfZeros)
+{
+  for (const bool dc : {false, true})
+  {
+    for (const int n : {1, 3, 4, 64})
+    {
+      SCOPED_TRACE(std::string(dc ? "DC Block, " : "") + std::to_string(n) + " frames");
+      PlugHarness h(44100.0, n);
+      h.Set(kMute, 1.0);
+      h.Set(kPhaseRevL, 1.0);
+      h.Set(kPhaseRevR, 1.0);
+      h.Set(kDcBlock, dc ? 1.0 : 0.0);
+      for (int b = 0; b < 5; ++b)
+      {
+        const StereoOut out = h.ProcessConst(0.4, -0.3, n);
+        for (int i = 0; i < n; ++i)
+        {
+          ASSERT_EQ(out.l[static_cast<size_t>(i)], 0.0);
+          ASSERT_EQ(out.r[static_cast<size_t>(i)], 0.0);
+          ASSERT_FALSE(std::signbit(out.l[static_cast<size_t>(i)])) << "left, block " << b << " sample " << i;
+          ASSERT_TRUE(std::signbit(out.r[static_cast<size_t>(i)])) << "right, block " << b << " sample " << i;
+        }
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------- clip and limiter
 
 TEST(Clip, LimitsToFullScale)
@@ -351,6 +430,30 @@ TEST(Limiter, NothingLeavesAboveFullScale)
   }
   EXPECT_GT(h->Limiter(0).envelope, 1.0);
   EXPECT_LE(worst, 1.0 + 1e-12);
+}
+
+// The limiter divides a sample by its envelope only where that exceeds 1:
+// on silence, on one silent side or on a sine that passes through 0 it
+// computes no 0 / 0, so it raises no invalid operation (which traps in a
+// host that unmasks it). The chain is called here without the adapters'
+// masking, so the flags show what its own arithmetic raises.
+TEST(Limiter, RaisesNoInvalidOperationOnSilence)
+{
+  for (const int n : {1, 3, 64, 512})
+  {
+    SCOPED_TRACE(n);
+    PlugHarness h(44100.0, n);
+    h.Set(kLimit, 1.0);
+    h.Set(kClip, 1.0); // (no DC Block: its offset would make silence not quite 0)
+    std::feclearexcept(FE_ALL_EXCEPT);
+    h.ProcessSilence(3, n);
+    Samples sine(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) sine[static_cast<size_t>(i)] = 1.5 * std::sin(0.2 * i);
+    h.Process(sine, Samples(static_cast<size_t>(n), 0.0)); // one silent side
+    h.Process(sine, sine);
+    h.ProcessSilence(3, n);
+    EXPECT_FALSE(std::fetestexcept(FE_INVALID)) << "invalid operation raised";
+  }
 }
 
 TEST(Limiter, EnvelopeRestsWhileOff)

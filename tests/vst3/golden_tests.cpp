@@ -1,9 +1,13 @@
 // The chain's output through the bundle against recorded output: a table of
-// settings, block sizes and inputs, each checked bit for bit in 64 bit and in
-// 32 bit. The recorded hashes are in golden_chain.inc; running the tests with
-// OL_GOLDEN_RECORD=FILE writes that table afresh from the bundle at hand.
+// settings, block sizes and inputs, each checked bit for bit (so -0 and +0
+// differ) in 64 bit and in 32 bit. The recorded hashes are in
+// golden_chain.inc; running the tests with OL_GOLDEN_RECORD=FILE writes that
+// table afresh from the bundle at hand (the bundle this file was built
+// against, OL_TEST_BUNDLE_DIR: build it against an older build's bundle to
+// record what that build gives).
 
 #include "Bundle.h"
+#include "ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +34,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr ParamID kDcBlock = 0;
-constexpr ParamID kMute = 1;
-constexpr ParamID kSelector = 2;
-constexpr ParamID kPhaseL = 3;
-constexpr ParamID kPhaseR = 4;
-constexpr ParamID kAutoMode = 5;
-constexpr ParamID kAutoOnOff = 6;
-constexpr ParamID kGain = 7;
-constexpr ParamID kAutoLevel = 8;
-constexpr ParamID kPan = 9;
-constexpr ParamID kWidth = 10;
-constexpr ParamID kClip = 11;
-constexpr ParamID kLimit = 12;
-
-double GainN(double dB) { return (dB + 60.0) / 120.0; }
-double AutoLevelN(double dB) { return (dB + 60.0) / 60.0; }
-double PanN(double p) { return (p + 100.0) / 200.0; }
-double WidthN(double w) { return w / 200.0; }
-double SelectorN(int s) { return s / 3.0; }
+using namespace paramids;
 
 struct ParamPoint
 {
@@ -153,6 +139,28 @@ std::vector<Case> Cases()
   noRecursion.infAt = 3001;
   noRecursion.events = {{12, {kMute, 1.0}}, {14, {kMute, 0.0}}, {16, {kSelector, SelectorN(1)}}};
   c.push_back(noRecursion);
+  // Muted with both polarities reversed: both sides are -0, so mid is -0 and
+  // side +0, and the right side leaves as mid - side = -0 (the left as +0).
+  // Every loop width, the one-frame form included, and with DC Block the
+  // loops with a recursion. Recorded from the chain before the one-pass
+  // rewrite (8cb15f5).
+  struct NegativeZeroCase
+  {
+    const char* name;
+    bool dc;
+    int block, frames;
+  };
+  const NegativeZeroCase negativeZero[] = {
+    {"negative_zero_mid_1", false, 1, 600},      {"negative_zero_mid_3", false, 3, 1500},
+    {"negative_zero_mid_4", false, 4, 2048},     {"negative_zero_mid_64", false, 64, 4096},
+    {"negative_zero_mid_dc_1", true, 1, 600},    {"negative_zero_mid_dc_3", true, 3, 1500},
+    {"negative_zero_mid_dc_4", true, 4, 2048},   {"negative_zero_mid_dc_64", true, 64, 4096}};
+  for (const NegativeZeroCase& z : negativeZero)
+  {
+    Case muted{z.name, {{kMute, 1.0}, {kPhaseL, 1.0}, {kPhaseR, 1.0}}, {z.block}, z.frames};
+    if (z.dc) muted.settings.push_back({kDcBlock, 1.0});
+    c.push_back(muted);
+  }
   return c;
 }
 
@@ -264,6 +272,13 @@ uint64_t Bits(double v)
   return b;
 }
 
+uint32_t FloatBits(float v)
+{
+  uint32_t b = 0;
+  std::memcpy(&b, &v, sizeof(b));
+  return b;
+}
+
 struct Golden
 {
   const char* name;
@@ -308,13 +323,15 @@ TEST_P(GoldenChain, ReproducesTheRecordedOutput)
   const std::vector<float> out32 = RunCase<float>(c);
   ASSERT_EQ(out64.size(), out32.size());
 
-  // 32 bit: the 64-bit result rounded once to 32 bit, sample for sample.
+  // 32 bit: the 64-bit result rounded once to 32 bit, sample for sample and
+  // bit for bit (so -0 and +0 differ).
   for (size_t i = 0; i < out64.size(); ++i)
   {
     if (std::isnan(out64[i]))
       ASSERT_TRUE(std::isnan(out32[i])) << "sample " << i;
     else
-      ASSERT_EQ(out32[i], static_cast<float>(out64[i])) << "sample " << i;
+      ASSERT_EQ(FloatBits(out32[i]), FloatBits(static_cast<float>(out64[i])))
+        << "sample " << i << ": " << out32[i] << " against " << out64[i];
   }
 
   const Golden* golden = nullptr;

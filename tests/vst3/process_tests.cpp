@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -153,6 +154,75 @@ TYPED_TEST(ProcessTest, BypassQueueAboveOneHalfCopiesInputToOutput)
       this->ExpectOutputIsInputTimes(1.0, 0.0); // exact copy
     else
       this->ExpectOutputIsInputTimes(Amp(6.0));
+  }
+}
+
+// VST3 buffers may alias: a host may hand its outputs in place of its
+// inputs, crossed over them (out L = in R, out R = in L), or one output over
+// the other channel's input. Bypass passes each channel's input to its own
+// output, bit for bit, whatever the aliasing; also for a block longer than
+// the prepared one (processed in pieces).
+TYPED_TEST(ProcessTest, BypassPassesEachChannelToItsOwnOutputWhateverTheBuffersAlias)
+{
+  using T = TypeParam;
+  this->plug->SetParam(kGain, GainNormalized(6.0));
+  this->plug->QueueParam(kBypass, 1.0);
+  this->Run(1);
+
+  struct Layout
+  {
+    const char* name;
+    int outL, outR; // the buffer each output is: 0 input L, 1 input R, 2 and 3 buffers of its own
+  };
+  const Layout layouts[] = {{"separate", 2, 3},
+                            {"in place", 0, 1},
+                            {"crossed", 1, 0},
+                            {"left output over the right input", 1, 3},
+                            {"right output over the left input", 2, 0}};
+  for (const int frames : {kBlock, 3 * kBlock + 5})
+  {
+    olhost::AudioBuffers<T> original(2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+      original.data[0][static_cast<size_t>(i)] = static_cast<T>(0.3 * std::sin(0.05 * i));
+      original.data[1][static_cast<size_t>(i)] = static_cast<T>(-0.2 * std::cos(0.031 * i) - 0.1);
+    }
+    for (const Layout& layout : layouts)
+    {
+      SCOPED_TRACE(std::string(layout.name) + ", " + std::to_string(frames) + " frames");
+      olhost::AudioBuffers<T> buffers(4, frames);
+      buffers.data[0] = original.data[0];
+      buffers.data[1] = original.data[1];
+      T* in[2] = {buffers.data[0].data(), buffers.data[1].data()};
+      T* out[2] = {buffers.data[static_cast<size_t>(layout.outL)].data(),
+                   buffers.data[static_cast<size_t>(layout.outR)].data()};
+      ASSERT_EQ(this->plug->Process(in, out, frames), kResultOk);
+      for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+          ASSERT_EQ(out[ch][i], original.data[static_cast<size_t>(ch)][static_cast<size_t>(i)])
+            << "channel " << ch << " sample " << i;
+    }
+  }
+}
+
+// The same in mono: in place and into a buffer of its own.
+TYPED_TEST(ProcessTest, MonoBypassPassesTheInputInPlaceOrNot)
+{
+  using T = TypeParam;
+  auto mono = bundletest::NewInstance();
+  ASSERT_TRUE(mono);
+  ASSERT_TRUE(mono->SetChannels(1));
+  ASSERT_TRUE(mono->Start(kRate, kBlock, this->kSampleSize));
+  mono->QueueParam(kGain, GainNormalized(6.0));
+  mono->QueueParam(kBypass, 1.0);
+  for (const bool inPlace : {false, true})
+  {
+    SCOPED_TRACE(inPlace ? "in place" : "separate");
+    olhost::AudioBuffers<T> in(1, kBlock), out(1, kBlock);
+    for (int i = 0; i < kBlock; ++i) in.data[0][static_cast<size_t>(i)] = static_cast<T>(0.4 * std::sin(0.07 * i));
+    const auto original = in.data[0];
+    ASSERT_EQ(mono->Process(in.Ptrs(), inPlace ? in.Ptrs() : out.Ptrs(), kBlock), kResultOk);
+    EXPECT_EQ((inPlace ? in : out).data[0], original);
   }
 }
 

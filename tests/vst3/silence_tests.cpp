@@ -4,6 +4,8 @@
 // stick at subnormal values otherwise), and the host's floating-point mode is
 // the same after process as before it.
 
+#include "FlushDenormals.h"
+#include "FpTraps.h"
 #include "InProcessPlug.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,43 @@ TEST(Silence, ProcessLeavesTheHostsFloatingPointModeAsItWas)
     EXPECT_EQ(result, kResultOk);
     EXPECT_EQ(after, mode);
   }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The callback's floating-point environment under a host that unmasks
+// invalid operation, division by zero and overflow: inside it those give
+// their IEEE results without a trap, in the SSE unit and in the x87 unit
+// (long double), and afterwards the host's state is back whole, flags
+// included: an x87 flag left raised would be a pending exception under the
+// host's masks and trap at its next x87 instruction.
+TEST(Silence, CallbackEnvironmentMasksEveryTrapAndLeavesNoFlagBehind)
+{
+  fptraps::Unmasked unmasked;
+  const fptraps::ControlState before = fptraps::CurrentControlState();
+  {
+    ScopedAudioFloatingPoint fp;
+    volatile double zero = 0.0, huge = 1e300;
+    volatile long double zeroL = 0.0L;
+    volatile double invalid = zero / zero;
+    volatile double infinite = 1.0 / zero;
+    volatile double overflow = huge * huge;
+    volatile long double invalidL = zeroL / zeroL;
+    volatile long double infiniteL = 1.0L / zeroL;
+    EXPECT_TRUE(std::isnan(invalid));
+    EXPECT_TRUE(std::isinf(infinite));
+    EXPECT_TRUE(std::isinf(overflow));
+    EXPECT_TRUE(std::isnan(invalidL));
+    EXPECT_TRUE(std::isinf(infiniteL));
+  }
+  const fptraps::ControlState after = fptraps::CurrentControlState();
+  EXPECT_TRUE(after == before) << std::hex << "MXCSR " << before.mxcsr << " -> " << after.mxcsr << ", x87 control "
+                               << before.x87Control << " -> " << after.x87Control << ", x87 status "
+                               << before.x87Status << " -> " << after.x87Status;
+  // The next x87 instruction: a pending exception would trap here.
+  volatile long double one = 1.0L;
+  volatile long double two = one + one;
+  EXPECT_EQ(two, 2.0L);
 }
 #endif
 
