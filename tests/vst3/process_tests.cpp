@@ -2,6 +2,7 @@
 // bypass queues, flushes, channel counts and block sizes.
 
 #include "Bundle.h"
+#include "ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ namespace {
 
 constexpr ParamID kPreset = 0x70727374;
 constexpr ParamID kBypass = 0x62707373;
-constexpr ParamID kMute = 1;
-constexpr ParamID kGain = 7;
-constexpr ParamID kWidth = 10;
+using paramids::kMute;
+using paramids::kGain;
+using paramids::kWidth;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 

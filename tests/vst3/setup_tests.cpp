@@ -3,6 +3,7 @@
 // processing stopped and started again.
 
 #include "Bundle.h"
+#include "ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr ParamID kDcBlock = 0;
-constexpr ParamID kLimit = 12;
+using paramids::kDcBlock;
+using paramids::kLimit;
 constexpr int kBlock = 256;
 constexpr double kAmplitude = 0.5;
 constexpr double kOffset = 0.2;
