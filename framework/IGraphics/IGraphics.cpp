@@ -486,6 +486,7 @@ void IGraphics::OnMouseDown(int wx, int wy, const IMouseMod& mod)
   WindowToEditor(wx, wy, &x, &y);
   mMouseCapture = -1;
   mEntryFromPress = false;
+  mPressOpenedEntry = false;
   if (mEntry.active)
   {
     if (mEntry.menu)
@@ -514,6 +515,7 @@ void IGraphics::OnMouseDown(int wx, int wy, const IMouseMod& mod)
   IMouseMod m = mod;
   c->OnMouseDown(x, y, &m);
   mEntryFromPress = TextEntryActive();
+  mPressOpenedEntry = EntryOrMenuOpen();
 }
 
 IControl* IGraphics::PressControl(int idx, int x, int y, int wx, int wy, const IMouseMod& mod)
@@ -536,6 +538,7 @@ void IGraphics::OnMouseDblClick(int wx, int wy, const IMouseMod& mod)
   int x, y;
   WindowToEditor(wx, wy, &x, &y);
   mMouseCapture = -1;
+  mPressOpenedEntry = false;
   const int idx = GetMouseControlIdx(x, y);
   if (mEntry.active)
   {
@@ -559,6 +562,7 @@ void IGraphics::OnMouseDblClick(int wx, int wy, const IMouseMod& mod)
   if (!c) return;
   IMouseMod m = mod;
   c->OnMouseDblClick(x, y, &m);
+  mPressOpenedEntry = EntryOrMenuOpen();
 }
 
 void IGraphics::OnMouseUp(int wx, int wy, const IMouseMod& mod)
@@ -571,6 +575,7 @@ void IGraphics::OnMouseUp(int wx, int wy, const IMouseMod& mod)
     c->OnMouseUp(x, y, &m);
   }
   mMouseCapture = -1;
+  mPressOpenedEntry = false;
   EndGesture();
 }
 
@@ -579,7 +584,7 @@ void IGraphics::OnMouseDrag(int wx, int wy, const IMouseMod& mod)
   int x, y;
   WindowToEditor(wx, wy, &x, &y);
   IControl* c = GetControl(mMouseCapture);
-  if (!c) return;
+  if (!c || mPressOpenedEntry) return;
   const int dX = x - mMouseX, dY = y - mMouseY;
   if (dX == 0 && dY == 0) return;
   mMouseX = x;
@@ -591,6 +596,7 @@ void IGraphics::OnMouseDrag(int wx, int wy, const IMouseMod& mod)
 void IGraphics::OnMouseCaptureLost()
 {
   mMouseCapture = -1;
+  mPressOpenedEntry = false;
   EndGesture();
 }
 

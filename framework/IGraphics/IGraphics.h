@@ -257,6 +257,9 @@ private:
   // The open text entry was opened by the latest press and nothing has been
   // typed since: a double click completing that press belongs to the control.
   bool mEntryFromPress = false;
+  // The held press opened the text entry or menu: until its release the
+  // mouse's movement changes nothing (the entry shows the value it edits).
+  bool mPressOpenedEntry = false;
 
   TextEntry mEntry;
   IRECT mEntryDirty;

@@ -1,13 +1,15 @@
 #include "IGraphicsLinux.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -83,60 +85,89 @@ private:
   IGraphicsLinux* mOwner;
 };
 
-// Xlib has one error handler for the whole process, the host's or its own
-// default one, which ends the process. The editor's own requests can fail
-// (its window destroyed with the host's, a parent that is no window), so
-// while the editor works on its connection a trap of its own is installed:
-// errors of that connection are noted there, errors of any other connection
-// go on to the handler that was installed before, which is restored when the
-// editor's work is done. Errors reach a handler only while Xlib reads from
-// the connection, which on the editor's connection happens only inside the
-// editor's own calls, all of them made under a trap on the calling thread.
+// The editor's own requests can fail (its window destroyed with the host's,
+// a parent that is no window). Xlib's error handler is one for the whole
+// process and belongs to the host, so the editor never touches it: its own
+// connection turns every error into a note of its own instead, through the
+// connection's error conversion hooks, which Xlib consults for that
+// connection alone, whichever way the error is read. Errors of every other
+// connection reach the host's handler as they always would. The notes live
+// with the connection and go with it when it closes.
+struct ConnectionErrors
+{
+  int count;
+  XID lastResource;
+};
+
+int FreeConnectionErrors(XExtData* data)
+{
+  std::free(data->private_data);
+  data->private_data = nullptr;
+  return 0;
+}
+
+ConnectionErrors* FindConnectionErrors(Display* display)
+{
+  XEDataObject object;
+  object.display = display;
+  for (XExtData* e = *XEHeadOfExtensionList(object); e; e = e->next)
+    if (e->free_private == FreeConnectionErrors) return reinterpret_cast<ConnectionErrors*>(e->private_data);
+  return nullptr;
+}
+
+Bool NoteConnectionError(Display* display, XErrorEvent*, xError* error)
+{
+  if (ConnectionErrors* errors = FindConnectionErrors(display))
+  {
+    ++errors->count;
+    errors->lastResource = error->resourceID;
+  }
+  return False; // noted here: no handler is called
+}
+
+// Right after the connection opens, before any request that could fail.
+bool KeepErrorsOnConnection(Display* display)
+{
+  auto* errors = static_cast<ConnectionErrors*>(std::calloc(1, sizeof(ConnectionErrors)));
+  auto* data = static_cast<XExtData*>(std::calloc(1, sizeof(XExtData)));
+  XExtCodes* codes = (errors && data) ? XAddExtension(display) : nullptr;
+  if (!codes)
+  {
+    std::free(errors);
+    std::free(data);
+    return false;
+  }
+  // Xlib frees the record (and, through FreeConnectionErrors, the notes)
+  // when the connection closes.
+  data->number = codes->extension;
+  data->private_data = reinterpret_cast<XPointer>(errors);
+  data->free_private = FreeConnectionErrors;
+  XEDataObject object;
+  object.display = display;
+  XAddToExtensionList(XEHeadOfExtensionList(object), data);
+  for (int code = 1; code < 256; ++code) XESetWireToError(display, code, NoteConnectionError);
+  return true;
+}
+
+// The errors of the editor's connection noted while the trap is in scope.
 class XErrorTrap
 {
 public:
-  explicit XErrorTrap(Display* display) : mDisplay(display), mOuter(sCurrent)
+  explicit XErrorTrap(Display* display)
+    : mErrors(FindConnectionErrors(display)), mStart(mErrors ? mErrors->count : 0)
   {
-    sCurrent = this;
-    XErrorHandler previous = XSetErrorHandler(Note);
-    // A trap inside another keeps the handler from before the outer one.
-    mPrevious = (previous == Note && mOuter) ? mOuter->mPrevious : previous;
-  }
-  ~XErrorTrap()
-  {
-    sCurrent = mOuter;
-    XSetErrorHandler(mOuter ? Note : mPrevious);
   }
   XErrorTrap(const XErrorTrap&) = delete;
   XErrorTrap& operator=(const XErrorTrap&) = delete;
 
-  // Errors of the editor's connection noted so far, and the resource of the last.
-  int Errors() const { return mErrors; }
-  XID LastResource() const { return mLastResource; }
+  int Errors() const { return mErrors ? mErrors->count - mStart : 0; }
+  // The resource of the last error noted.
+  XID LastResource() const { return mErrors ? mErrors->lastResource : 0; }
 
 private:
-  static int Note(Display* display, XErrorEvent* error)
-  {
-    for (XErrorTrap* t = sCurrent; t; t = t->mOuter)
-    {
-      if (t->mDisplay != display) continue;
-      ++t->mErrors;
-      t->mLastResource = error->resourceid;
-      return 0;
-    }
-    XErrorHandler previous = sCurrent ? sCurrent->mPrevious : nullptr;
-    if (previous && previous != Note) return previous(display, error);
-    return 0;
-  }
-
-  static thread_local XErrorTrap* sCurrent; // traps nest per thread
-  Display* mDisplay;
-  XErrorTrap* mOuter;
-  XErrorHandler mPrevious = nullptr;
-  int mErrors = 0;
-  XID mLastResource = 0;
+  const ConnectionErrors* mErrors;
+  int mStart;
 };
-thread_local XErrorTrap* XErrorTrap::sCurrent = nullptr;
 
 // What the window asks to be told; key presses come on top while its text
 // entry or menu is open.
@@ -146,6 +177,76 @@ constexpr long kWindowEvents =
 // Presses this close in time and place make a double click.
 constexpr Time kDoubleClickMs = 400;
 constexpr int kDoubleClickPx = 4;
+
+// The window's image of the editor's picture (premultiplied ARGB in native
+// 32-bit words). On the usual true-colour visuals with 8 bits a channel and
+// 32 bits a pixel the image is the picture's own memory, sent as it is (its
+// alpha byte is the picture's); other visuals get pixels converted into an
+// image of their own. Null when no image can be made.
+XImage* MakeWindowImage(Display* d, Visual* visual, int depth, int w, int h, bool* isPicture)
+{
+  int pixelBits = 0;
+  int nFormats = 0;
+  if (XPixmapFormatValues* formats = XListPixmapFormats(d, &nFormats))
+  {
+    for (int i = 0; i < nFormats; ++i)
+      if (formats[i].depth == depth) pixelBits = formats[i].bits_per_pixel;
+    XFree(formats);
+  }
+  const bool usual = (visual->c_class == TrueColor || visual->c_class == DirectColor) && pixelBits == 32 &&
+                     visual->red_mask == 0xff0000 && visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
+  *isPicture = usual;
+  if (usual)
+  {
+    // The picture's memory comes with each copy; its rows are w words long.
+    XImage* image = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, static_cast<unsigned>(w),
+                                 static_cast<unsigned>(h), 32, cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w));
+    if (!image) return nullptr;
+    const uint32_t probe = 1;
+    image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
+    XInitImage(image);
+    return image;
+  }
+  XImage* image = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, static_cast<unsigned>(w),
+                               static_cast<unsigned>(h), BitmapPad(d), 0);
+  if (!image) return nullptr;
+  image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(h)));
+  if (!image->data)
+  {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  return image;
+}
+
+// An 8-bit channel placed into a visual's channel mask.
+unsigned long ToMask(unsigned channel, unsigned long mask)
+{
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  int bits = 0;
+  while ((mask >> (shift + bits)) & 1) ++bits;
+  const unsigned long v = bits >= 8 ? static_cast<unsigned long>(channel) << (bits - 8) : channel >> (8 - bits);
+  return (v << shift) & mask;
+}
+
+void ConvertToImage(cairo_surface_t* picture, XImage* image, const IRECT& a)
+{
+  const auto* data = cairo_image_surface_get_data(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  for (int y = a.T; y < a.B; ++y)
+  {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+    for (int x = a.L; x < a.R; ++x)
+    {
+      const uint32_t p = row[x];
+      const unsigned long pixel = ToMask((p >> 16) & 0xff, image->red_mask) |
+                                  ToMask((p >> 8) & 0xff, image->green_mask) | ToMask(p & 0xff, image->blue_mask);
+      XPutPixel(image, x, y, pixel);
+    }
+  }
+}
 
 IMouseMod ModFromState(unsigned int state, unsigned int button)
 {
@@ -168,7 +269,14 @@ struct IGraphicsLinux::Impl
   bool closing = false; // inside CloseWindow
   bool takingKeys = false;
   Window focusBefore = 0; // who had the X input focus before the entry took it
-  cairo_surface_t* surface = nullptr;
+  // Serials of the editor's own recent focus requests: the focus events they
+  // cause carry them, and are no doing of the user's.
+  std::array<unsigned long, 4> ownFocusRequests{};
+  size_t nextOwnFocusRequest = 0;
+  int handlingEvents = 0; // inside HandleEvent
+  GC gc = nullptr;
+  XImage* image = nullptr; // the picture's pixels as the window's visual wants them
+  bool imageIsPicture = false; // image->data is the picture's own memory
   Linux::IRunLoop* runLoop = nullptr;
   RunLoopHandler* handler = nullptr;
   IRECT exposed;
@@ -204,7 +312,11 @@ bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
 
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
-  const int screen = DefaultScreen(d);
+  if (!KeepErrorsOnConnection(d))
+  {
+    XCloseDisplay(d);
+    return false;
+  }
   const int w = WindowWidth(), h = WindowHeight();
 
   XSetWindowAttributes attrs = {};
@@ -218,7 +330,14 @@ bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
                              CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBorderPixel | CWBackPixmap,
                              &attrs);
   XSync(d, False);
-  if (trap.Errors() || !win)
+  XWindowAttributes winAttrs = {};
+  if (trap.Errors() || !win || !XGetWindowAttributes(d, win, &winAttrs) || !winAttrs.visual)
+  {
+    XCloseDisplay(d);
+    return false;
+  }
+  XImage* image = MakeWindowImage(d, winAttrs.visual, winAttrs.depth, w, h, &mImpl->imageIsPicture);
+  if (!image)
   {
     XCloseDisplay(d);
     return false;
@@ -242,7 +361,8 @@ bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
   mImpl->gone = false;
   mImpl->takingKeys = false;
   mImpl->focusBefore = 0;
-  mImpl->surface = cairo_xlib_surface_create(d, win, DefaultVisual(d, screen), w, h);
+  mImpl->gc = XCreateGC(d, win, 0, nullptr);
+  mImpl->image = image;
   // The window holds the host's run loop until it has unregistered from it,
   // whenever the view lets go of its own reference.
   runLoop->addRef();
@@ -267,7 +387,6 @@ void IGraphicsLinux::CloseWindow()
   Impl& s = *mImpl;
   if (!s.display || s.closing) return;
   s.closing = true;
-  XErrorTrap trap(s.display);
   // The entry closes (the keys go back) and a press still held ends with its
   // gesture: no release will come. The host hears of it (endEdit); whatever
   // that throws, the window is still taken down (this runs in the
@@ -293,8 +412,15 @@ void IGraphicsLinux::CloseWindow()
   if (mImpl->runLoop) mImpl->runLoop->release();
   mImpl->handler = nullptr;
   mImpl->runLoop = nullptr;
-  if (mImpl->surface) cairo_surface_destroy(mImpl->surface);
-  mImpl->surface = nullptr;
+  if (mImpl->image)
+  {
+    if (mImpl->imageIsPicture) mImpl->image->data = nullptr; // the picture's memory is the editor's
+    XDestroyImage(mImpl->image);
+  }
+  mImpl->image = nullptr;
+  mImpl->imageIsPicture = false;
+  if (mImpl->gc) XFreeGC(s.display, mImpl->gc);
+  mImpl->gc = nullptr;
   if (!s.gone)
   {
     // The host may have destroyed its window just before, its notice not
@@ -331,10 +457,29 @@ void IGraphicsLinux::WindowGone()
 
 void IGraphicsLinux::OnEntryClosed()
 {
-  SyncKeys(CurrentTime);
+  // Inside an event the keys follow once the event is handled: a press that
+  // closes one entry and opens another keeps them throughout.
+  if (mImpl->handlingEvents == 0 || mImpl->closing) SyncKeys();
 }
 
-void IGraphicsLinux::SyncKeys(unsigned long time)
+void IGraphicsLinux::RequestFocus(unsigned long window)
+{
+  Impl& s = *mImpl;
+  s.ownFocusRequests[s.nextOwnFocusRequest] = NextRequest(s.display);
+  s.nextOwnFocusRequest = (s.nextOwnFocusRequest + 1) % s.ownFocusRequests.size();
+  XSetInputFocus(s.display, static_cast<Window>(window), RevertToParent, CurrentTime);
+  // A round trip: whatever focus change comes after this one carries a
+  // later serial, so the user's own is never taken for the editor's.
+  XSync(s.display, False);
+}
+
+bool IGraphicsLinux::OwnFocusChange(unsigned long serial) const
+{
+  const auto& own = mImpl->ownFocusRequests;
+  return serial != 0 && std::find(own.begin(), own.end(), serial) != own.end();
+}
+
+void IGraphicsLinux::SyncKeys()
 {
   Impl& s = *mImpl;
   if (!s.display || s.gone) return;
@@ -348,9 +493,10 @@ void IGraphicsLinux::SyncKeys(unsigned long time)
   XGetInputFocus(s.display, &focus, &revert);
   if (want)
   {
+    // Taken at the server's time of the request: a host that answers the
+    // press late still gets its request honoured, whatever came in between.
     s.focusBefore = focus == s.window ? 0 : focus;
-    XSetInputFocus(s.display, s.window, RevertToParent, static_cast<Time>(time));
-    XFlush(s.display);
+    RequestFocus(s.window);
     return;
   }
   // Still holding the focus: it goes back where it was, or to the host's
@@ -359,28 +505,25 @@ void IGraphicsLinux::SyncKeys(unsigned long time)
   s.focusBefore = 0;
   if (focus != s.window) return;
   const int errors = trap.Errors();
-  if (before != 0)
-  {
-    XSetInputFocus(s.display, before, RevertToParent, CurrentTime);
-    XSync(s.display, False);
-  }
-  if (before == 0 || trap.Errors() != errors) XSetInputFocus(s.display, s.parent, RevertToParent, CurrentTime);
-  XFlush(s.display);
+  if (before != 0) RequestFocus(before);
+  if (before == 0 || trap.Errors() != errors) RequestFocus(s.parent);
 }
 
 void IGraphicsLinux::Blit(const IRECT& area)
 {
+  // The Linux window is unscaled: window pixels are the picture's.
   const IRECT a = area.Intersect(IRECT(0, 0, Width(), Height()));
-  if (!mImpl->surface || mImpl->gone || !a.HasArea()) return;
-  cairo_t* cr = cairo_create(mImpl->surface);
-  if (GetScale() != 1.0) cairo_scale(cr, GetScale(), GetScale());
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, Picture(), 0, 0);
-  cairo_rectangle(cr, a.L, a.T, a.W(), a.H());
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(mImpl->surface);
-  XFlush(mImpl->display);
+  Impl& s = *mImpl;
+  if (!s.image || s.gone || !a.HasArea()) return;
+  cairo_surface_t* picture = Picture();
+  cairo_surface_flush(picture);
+  if (s.imageIsPicture)
+    s.image->data = reinterpret_cast<char*>(cairo_image_surface_get_data(picture));
+  else
+    ConvertToImage(picture, s.image, a);
+  XPutImage(s.display, s.window, s.gc, s.image, a.L, a.T, a.L, a.T, static_cast<unsigned>(a.W()),
+            static_cast<unsigned>(a.H()));
+  XFlush(s.display);
 }
 
 void IGraphicsLinux::OnTimer()
@@ -449,6 +592,18 @@ void IGraphicsLinux::HandleEvent(void* xevent)
     return;
   }
   if (s.gone || ev.xany.window != s.window) return;
+  // Whatever the event opens or closes, the keys follow once it is handled
+  // (unless the window went meanwhile).
+  struct Handling
+  {
+    IGraphicsLinux* owner;
+    Impl& s;
+    ~Handling()
+    {
+      if (--s.handlingEvents == 0) owner->SyncKeys();
+    }
+  } handling{this, s};
+  ++s.handlingEvents;
   switch (ev.type)
   {
     case Expose:
@@ -478,14 +633,10 @@ void IGraphicsLinux::HandleEvent(void* xevent)
       s.lastWasDouble = dbl;
       s.buttonDown = true;
       // The press may begin an edit, and the host may close the editor there.
-      const WindowMark mark = MarkWindow();
       if (dbl)
         OnMouseDblClick(b.x, b.y, mod);
       else
         OnMouseDown(b.x, b.y, mod);
-      if (!StillOpen(mark)) break;
-      // Typing goes to the text entry or menu that the press opened.
-      SyncKeys(b.time);
       break;
     }
     case ButtonRelease:
@@ -533,8 +684,10 @@ void IGraphicsLinux::HandleEvent(void* xevent)
       break;
     }
     case FocusOut:
-      // Focus that followed the pointer (detail NotifyPointer) leaving as the
-      // window takes the focus itself is no loss; grabs are none either.
+      // The editor's own hand-back is no loss, whatever opened since; nor is
+      // focus that followed the pointer (detail NotifyPointer) leaving as the
+      // window takes the focus itself; grabs are none either.
+      if (OwnFocusChange(ev.xfocus.serial)) break;
       if ((ev.xfocus.mode == NotifyNormal || ev.xfocus.mode == NotifyWhileGrabbed) &&
           ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior)
         OnFocusLost();

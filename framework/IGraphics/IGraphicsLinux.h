@@ -2,7 +2,9 @@
 // The Linux editor window: an X11 child window of the host's window, drawn
 // from the editor's picture, with mouse and key events and a redraw timer,
 // all driven by the host's run loop (no thread of its own). The window has a
-// display connection of its own; closing it destroys the window only.
+// display connection of its own, whose X errors it keeps to itself; closing
+// it destroys the window only. Xlib's process-wide error handler is the
+// host's and is never touched.
 #include "IGraphics.h"
 
 #include <memory>
@@ -41,6 +43,10 @@ private:
   void WindowGone();
   // Key presses are the window's only while its text entry or menu is open:
   // it then takes the X input focus, and hands it back when they close.
-  void SyncKeys(unsigned long time);
+  void SyncKeys();
+  // Sets the X input focus, noting the request as the editor's own.
+  void RequestFocus(unsigned long window);
+  // A focus event that the editor's own request caused (by its serial).
+  bool OwnFocusChange(unsigned long serial) const;
   std::unique_ptr<Impl> mImpl;
 };

@@ -20,7 +20,7 @@ set(OL_IGRAPHICS_LIBS PkgConfig::OL_GFX)
 set(OL_IGRAPHICS_INCLUDES "")
 
 if(NOT WIN32)
-  pkg_check_modules(OL_X11 REQUIRED IMPORTED_TARGET GLOBAL x11 cairo-xlib)
+  pkg_check_modules(OL_X11 REQUIRED IMPORTED_TARGET GLOBAL x11)
   list(APPEND OL_IGRAPHICS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/IGraphicsLinux.cpp)
   list(APPEND OL_IGRAPHICS_LIBS PkgConfig::OL_X11 ${CMAKE_DL_LIBS})
   # The host's run-loop interfaces (pluginterfaces headers only).

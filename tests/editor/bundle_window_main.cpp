@@ -3,12 +3,16 @@
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
+// Xlib after gtest: its macros clash with gtest's names.
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv)
 {
+  // A host that uses Xlib on several threads says so first.
+  XInitThreads();
   ::testing::InitGoogleTest(&argc, argv);
   XvfbServer server;
   bool listing = false;

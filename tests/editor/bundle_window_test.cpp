@@ -1001,3 +1001,226 @@ TEST_F(BundleEditorHostHabits, AllocationFailureDuringAKeyLeavesHostAndPlugInRun
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the keyboard and the mouse around the entry
+
+namespace {
+
+class BundleEditorEntry : public BundleEditorHostHabits
+{
+protected:
+  // The host listens for keys on its window, which has the focus.
+  void HostTakesTheKeys()
+  {
+    Display* d = window->XDisplay();
+    XSelectInput(d, window->Id(), KeyPressMask | FocusChangeMask);
+    XSetInputFocus(d, window->Id(), RevertToParent, CurrentTime);
+    XSync(d, False);
+  }
+  // The times the host's window got the focus since the last call.
+  int HostFocusIns()
+  {
+    Display* d = window->XDisplay();
+    XSync(d, False);
+    int n = 0;
+    XEvent ev;
+    while (XCheckTypedWindowEvent(d, window->Id(), FocusIn, &ev))
+      if (ev.xfocus.detail != NotifyPointer) ++n;
+    return n;
+  }
+  void PointerOutsideTheEditor()
+  {
+    Display* d = window->XDisplay();
+    XTestFakeMotionEvent(d, DefaultScreen(d), 500, 700, CurrentTime);
+    XFlush(d);
+  }
+  // Long enough that the next press makes no double click with the last.
+  void PassDoubleClickTime() { loop.Run(500); }
+  // With the host's record of edits cleared: a press at editor pixel (x, y),
+  // 30 pixels down with the button held, and the release.
+  void PressDragDownAndRelease(int x, int y)
+  {
+    PassDoubleClickTime();
+    plugin->Handler().ClearCalls();
+    XMoveTo(x, y);
+    XButton(1, true);
+    for (int dy = 3; dy <= 30; dy += 3) XMoveTo(x, y + dy);
+    XButton(1, false);
+  }
+  // Plain value to the host's normalised form, for the linear parameters here.
+  static double Normalized(double plain, double min, double max) { return (plain - min) / (max - min); }
+};
+
+// Whatever presses open, close and reopen entries, the entry that is open
+// once the presses are handled has the X focus and every typed key; after
+// its Enter the host has the focus back and gets its next key once. The
+// same with a host that answers the editor's connection 10 ms late.
+TEST_F(BundleEditorEntry, TheKeyboardFollowsTheEntryWhateverOpensOrClosesIt)
+{
+  struct Input
+  {
+    int x, y;                 // a click at editor pixel (x, y), or
+    unsigned long keysym = 0; // a key, or
+    bool entryHasKeys = false; // a wait until the entry has the keys
+  };
+  struct Case
+  {
+    const char* name;
+    std::vector<Input> inputs; // sent at once, one after the other
+    const char* param;         // the parameter of the entry left open
+    int presses;               // how many of the clicks were on its text
+    int focusBacks;            // how often the host has the focus back meanwhile
+    double min, max;
+    std::vector<unsigned long> typed;
+    double typedPlain;
+  };
+  const Case cases[] = {
+    {"a double click on the Auto Gain Level text", {{78, 282}, {78, 282}}, "Auto Gain Level", 2, 0, -60.0, 0.0,
+     {XK_minus, XK_1, XK_2}, -12.0},
+    {"a press on the pan knob's text while the gain knob's entry is open", {{168, 269}, {91, 371}}, "Pan", 1, 0, -100.0,
+     100.0, {XK_1, XK_2}, 12.0},
+    {"Escape in the gain knob's entry, then a press on the width knob's text",
+     {{168, 269}, {0, 0, 0, true}, {0, 0, XK_Escape}, {172, 371}}, "Stereo Width", 1, 1, 0.0, 200.0, {XK_1, XK_2}, 12.0},
+    {"a press on the gain knob's text while the Auto Gain Level entry is open", {{78, 282}, {168, 269}},
+     "Gain Level", 1, 0, -60.0, 60.0, {XK_1, XK_2}, 12.0},
+  };
+  // Each case starts from the parameters' defaults.
+  const std::pair<const char*, double> defaults[] = {
+    {"Gain Level", 0.5}, {"Auto Gain Level", 0.9}, {"Pan", 0.5}, {"Stereo Width", 0.5}};
+
+  // Each case in a window of its own; a failing case leaves the next alone.
+  auto run = [&](const Case& c, int lateMs) {
+    for (const auto& d : defaults)
+      ASSERT_EQ(plugin->Controller()->setParamNormalized(Id(d.first), d.second), kResultTrue);
+    loop.SetLateness(0);
+    ASSERT_TRUE(Attach());
+    ShotWhen(Shows(kDcBlockPlace, 1));
+    PassDoubleClickTime();
+    HostTakesTheKeys();
+    HostFocusIns();
+    plugin->Handler().ClearCalls();
+    loop.SetLateness(lateMs);
+
+    for (const Input& in : c.inputs)
+    {
+      if (in.entryHasKeys)
+        ASSERT_TRUE(loop.Run(5000, [&] { return EntryOpen() && Focus() == EditorWindow(); }));
+      else if (in.keysym)
+        XKey(in.keysym);
+      else
+        XClick(in.x, in.y);
+    }
+    // Once the last click is handled (its gesture ended), an entry is open
+    // and has the focus.
+    const Vst::ParamID id = Id(c.param);
+    ASSERT_TRUE(loop.Run(5000, [&] {
+      return CountCalls(plugin->Handler().Calls(), HandlerCall::kEnd, id) >= c.presses && EntryOpen() &&
+             Focus() == EditorWindow();
+    })) << "an entry is open and has the focus";
+    EXPECT_EQ(HostFocusIns(), c.focusBacks) << "the editor gave the focus back while an entry stayed open";
+
+    // Typed with the pointer outside the editor: every key is the entry's.
+    PointerOutsideTheEditor();
+    HostKeys();
+    for (const unsigned long k : c.typed) XKey(k);
+    XKey(XK_Return);
+    ASSERT_TRUE(loop.Run(5000, [&] {
+      return CountCalls(plugin->Handler().Calls(), HandlerCall::kPerform, id) >= 1 && LastCallIsEnd();
+    })) << "the typed value is committed";
+    const auto calls = plugin->Handler().Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    EXPECT_EQ(CountCalls(calls, HandlerCall::kPerform, id), 1);
+    EXPECT_DOUBLE_EQ(plugin->Normalized(id), Normalized(c.typedPlain, c.min, c.max));
+    EXPECT_EQ(HostKeys(), 0) << "a key of the entry's reached the host";
+    EXPECT_FALSE(EntryOpen());
+
+    // Enter gave the focus back, once: the host gets its next key, once.
+    ASSERT_TRUE(loop.Run(5000, [&] { return Focus() == window->Id(); }));
+    EXPECT_EQ(HostFocusIns(), 1);
+    EXPECT_EQ(HostGetsKey(XK_space), 1);
+  };
+  for (const int lateMs : {0, 10})
+  {
+    for (const Case& c : cases)
+    {
+      SCOPED_TRACE(std::string(c.name) + (lateMs ? ", the host 10 ms late" : ", the host at once"));
+      run(c, lateMs);
+      loop.SetLateness(0);
+      if (attached) Remove();
+    }
+  }
+
+  // A double click on a knob's text restores its default and closes the
+  // entry: the keys stay the host's.
+  ASSERT_EQ(plugin->Controller()->setParamNormalized(Id("Gain Level"), 0.6), kResultTrue);
+  ASSERT_TRUE(Attach());
+  ShotWhen(Shows(kDcBlockPlace, 1));
+  HostTakesTheKeys();
+  loop.SetLateness(10);
+  XClick(168, 269);
+  XClick(168, 269);
+  ASSERT_TRUE(loop.Run(5000, [&] { return plugin->Normalized(Id("Gain Level")) == 0.5; }));
+  loop.SetLateness(0);
+  loop.Run(100); // anything else the clicks might still bring
+  EXPECT_FALSE(EntryOpen());
+  EXPECT_EQ(Focus(), window->Id());
+  EXPECT_EQ(HostGetsKey(XK_space), 1);
+}
+
+// The click that opens a knob's text entry moves nothing, however the mouse
+// moves before its release; the entry then commits or cancels the value it
+// shows. A press off the text still drags the knob.
+TEST_F(BundleEditorEntry, APressOnAKnobsTextStartsNoDrag)
+{
+  ASSERT_TRUE(Attach());
+  ShotWhen(Shows(kDcBlockPlace, 1));
+  const Vst::ParamID gain = Id("Gain Level");
+  for (const unsigned long closingKey : {XK_Return, XK_Escape})
+  {
+    SCOPED_TRACE(closingKey == XK_Return ? "closed with Enter" : "closed with Escape");
+    PressDragDownAndRelease(168, 269);
+    // The release ends the press's gesture, after every movement before it.
+    ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, gain, 1));
+    auto calls = plugin->Handler().Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    EXPECT_EQ(CountCalls(calls, HandlerCall::kBegin, gain), 1);
+    EXPECT_EQ(CountCalls(calls, HandlerCall::kPerform, gain), 0) << "the knob moved behind the entry";
+    EXPECT_EQ(plugin->Normalized(gain), 0.5);
+    EXPECT_TRUE(EntryOpen());
+
+    XKey(closingKey);
+    ASSERT_TRUE(loop.Run(5000, [&] { return !EntryOpen(); }));
+    calls = plugin->Handler().Calls();
+    EXPECT_EQ(olhost::GestureFault(calls), "");
+    EXPECT_EQ(CountCalls(calls, HandlerCall::kPerform, gain), 0);
+    EXPECT_EQ(plugin->Normalized(gain), 0.5);
+  }
+
+  // On the knob's body the press sends the unchanged value, and the drag
+  // turns the knob down, in one gesture.
+  PressDragDownAndRelease(140, 240);
+  ASSERT_TRUE(RunUntilCalls(HandlerCall::kEnd, gain, 1));
+  const auto calls = plugin->Handler().Calls();
+  EXPECT_EQ(olhost::GestureFault(calls), "");
+  EXPECT_EQ(CountCalls(calls, HandlerCall::kBegin, gain), 1);
+  ASSERT_GE(CountCalls(calls, HandlerCall::kPerform, gain), 2);
+  EXPECT_EQ(calls[1].value, 0.5) << "the press sends the value unchanged";
+  EXPECT_LT(plugin->Normalized(gain), 0.5);
+  EXPECT_FALSE(EntryOpen());
+}
+
+// What the window shows is the editor's own picture, pixel for pixel.
+TEST_F(BundleEditorInHostsHands, TheWindowShowsTheEditorsPictureExactly)
+{
+  const Vst::ParamID ids[] = {Id("DC Block"), Id("Gain Level"), Id("Channel Selector")};
+  const double values[] = {1.0, (12.0 + 60.0) / 120.0, 2.0 / 3.0};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(plugin->Controller()->setParamNormalized(ids[i], values[i]), kResultTrue);
+  const Reference ref = ReferenceFor({{kDcBlock, 1.0}, {kGainLevel, 12.0}, {kChannelSelector, 2.0}});
+  const IRECT whole(0, 0, kEditorW, kEditorH);
+  ASSERT_TRUE(Attach());
+  const Picture shot = ShotWhen([&](const Picture& p) { return p.w == kEditorW && MaxDiff(p, ref.picture, whole) == 0; });
+  ASSERT_EQ(shot.w, kEditorW);
+  EXPECT_EQ(MaxDiff(shot, ref.picture, whole), 0);
+}
+
+} // namespace

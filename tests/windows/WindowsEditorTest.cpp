@@ -747,6 +747,72 @@ TEST_F(EditorWindowTest, ClosingOrLosingTheMouseMidDragEndsTheGesture)
   }
 }
 
+// A press on the gain knob's value text opens its text entry and starts no
+// drag: moving the mouse with the button held changes nothing, the host sees
+// the press's gesture whole with no edit in it, and Enter or Escape then
+// leaves the value the entry showed. A press on the knob's body still drags.
+TEST_F(EditorWindowTest, APressOnTheKnobsTextStartsNoDrag)
+{
+  const Vst::ParamID gain = 7;
+  auto entryOpen = [&] { return (SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) != 0; };
+  auto calls = [&](olhost::HandlerCall::Kind kind) { return CountCalls(*plug, kind, gain); };
+  struct Case
+  {
+    const char* name;
+    int x, y;        // the press, editor pixels
+    WORD closingKey; // closes the entry the press opens; 0 where it opens none
+  };
+  for (const Case& c : {Case{"the text, then Enter", 168, 269, VK_RETURN},
+                        Case{"the text, then Escape", 168, 269, VK_ESCAPE}, Case{"the body", 140, 240, 0}})
+  {
+    SCOPED_TRACE(c.name);
+    const bool onText = c.closingKey != 0;
+    PassDoubleClickTime();
+    const double before = plug->Plain(gain);
+    plug->Handler().ClearCalls();
+    PointerTo(child, scale, c.x, c.y);
+    PumpInput();
+    MouseButton(true);
+    EXPECT_TRUE(PumpUntil([&] { return calls(olhost::HandlerCall::kBegin) == 1 && entryOpen() == onText; }))
+      << "the press began its gesture" << (onText ? " and opened the entry" : "");
+    // 30 pixels down with the button held, each step handled before the next.
+    for (int dy = 5; dy <= 30; dy += 5)
+    {
+      PointerTo(child, scale, c.x, c.y + dy);
+      PumpInput();
+    }
+    if (!onText) EXPECT_TRUE(PumpUntil([&] { return plug->Plain(gain) < before; })) << "the drag turned the knob down";
+    MouseButton(false);
+    EXPECT_TRUE(PumpUntil([&] { return calls(olhost::HandlerCall::kEnd) >= 1; })) << "the release ended the gesture";
+    PumpInput();
+
+    EXPECT_EQ(olhost::GestureFault(plug->Handler().Calls()), "");
+    EXPECT_EQ(calls(olhost::HandlerCall::kBegin), 1);
+    EXPECT_EQ(calls(olhost::HandlerCall::kEnd), 1);
+    if (!onText)
+    {
+      EXPECT_GE(calls(olhost::HandlerCall::kPerform), 1);
+      EXPECT_FALSE(entryOpen());
+      continue;
+    }
+    EXPECT_EQ(plug->Plain(gain), before) << "the knob moved behind the open entry";
+    EXPECT_EQ(calls(olhost::HandlerCall::kPerform), 0);
+    EXPECT_TRUE(entryOpen()) << "the entry stays open after the release";
+
+    const size_t callsBefore = plug->Handler().Calls().size();
+    INPUT key[2] = {};
+    key[0].type = key[1].type = INPUT_KEYBOARD;
+    key[0].ki.wVk = key[1].ki.wVk = c.closingKey;
+    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, key, sizeof(INPUT));
+    EXPECT_TRUE(PumpUntil([&] { return !entryOpen(); })) << "the key closed the entry";
+    PumpInput();
+    EXPECT_EQ(plug->Plain(gain), before) << "the value the entry showed";
+    EXPECT_EQ(plug->Handler().Calls().size(), callsBefore) << "closing the entry on its own value is no edit";
+    EXPECT_TRUE(ScreenShows({{gain, before}})) << "no text field or moved knob on screen";
+  }
+}
+
 // A host window that hands every key message on to its child: wherever the
 // keyboard focus is, each key reaches the host once, and the editor's window
 // does not bounce it back and forth.

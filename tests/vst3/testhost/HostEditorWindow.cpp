@@ -114,6 +114,7 @@ bool RunLoop::Run(int milliseconds, const std::function<bool()>& done)
       std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
     else if (poll(fds.data(), fds.size(), timeout) > 0)
     {
+      if (mLatenessMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(mLatenessMs));
       for (size_t i = 0; i < fds.size(); ++i)
         if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && HandlerRegistered(handlers[i].handler))
           handlers[i].handler->onFDIsSet(handlers[i].fd);

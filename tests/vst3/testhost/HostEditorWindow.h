@@ -44,6 +44,10 @@ public:
   // each round). True when `done` held.
   bool Run(int milliseconds, const std::function<bool()>& done = nullptr);
 
+  // From now on each ready descriptor is answered `milliseconds` late, as by
+  // a host whose UI thread is busy (0: at once).
+  void SetLateness(int milliseconds) { mLatenessMs = milliseconds; }
+
   size_t EventHandlerCount() const { return mHandlers.size(); }
   size_t TimerCount() const { return mTimers.size(); }
   // The intervals of the timers registered so far, in order.
@@ -67,6 +71,7 @@ private:
   std::vector<Handler> mHandlers;
   std::vector<Timer> mTimers;
   std::vector<Steinberg::Linux::TimerInterval> mIntervals;
+  int mLatenessMs = 0;
 };
 
 // The frame a host gives a view: it offers the run loop and accepts resize
