@@ -294,7 +294,9 @@ TEST(BundleEditorXErrors, TheHostsHandlerGetsEveryErrorOfItsOwnWhateverTheEditor
       EXPECT_EQ(olhost::GestureFault(secondHost.Calls()), "");
     } // both editors closed, on their threads
 
+    // Looked at, and left as it is.
     const XErrorHandler installed = HostSets(HostHandler);
+    HostSets(installed);
     EXPECT_EQ(installed, &HostHandler) << "the host's X error handler was replaced";
     first->Controller()->setComponentHandler(&first->Handler());
     second->Controller()->setComponentHandler(&second->Handler());
