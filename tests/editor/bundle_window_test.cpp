@@ -8,6 +8,7 @@
 #include "HostEditorWindow.h"
 #include "TestHost.h"
 #include "../RepeatingThread.h"
+#include "../vst3/ParamIds.h"
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, ...) clash with gtest's names.
@@ -1047,8 +1048,6 @@ protected:
     for (int dy = 3; dy <= 30; dy += 3) XMoveTo(x, y + dy);
     XButton(1, false);
   }
-  // Plain value to the host's normalised form, for the linear parameters here.
-  static double Normalized(double plain, double min, double max) { return (plain - min) / (max - min); }
 };
 
 // Whatever presses open, close and reopen entries, the entry that is open
@@ -1070,23 +1069,24 @@ TEST_F(BundleEditorEntry, TheKeyboardFollowsTheEntryWhateverOpensOrClosesIt)
     const char* param;         // the parameter of the entry left open
     int presses;               // how many of the clicks were on its text
     int focusBacks;            // how often the host has the focus back meanwhile
-    double min, max;
     std::vector<unsigned long> typed;
-    double typedPlain;
+    double typedValue; // normalised
   };
+  using namespace paramids;
   const Case cases[] = {
-    {"a double click on the Auto Gain Level text", {{78, 282}, {78, 282}}, "Auto Gain Level", 2, 0, -60.0, 0.0,
-     {XK_minus, XK_1, XK_2}, -12.0},
-    {"a press on the pan knob's text while the gain knob's entry is open", {{168, 269}, {91, 371}}, "Pan", 1, 0, -100.0,
-     100.0, {XK_1, XK_2}, 12.0},
+    {"a double click on the Auto Gain Level text", {{78, 282}, {78, 282}}, "Auto Gain Level", 2, 0,
+     {XK_minus, XK_1, XK_2}, AutoLevelN(-12.0)},
+    {"a press on the pan knob's text while the gain knob's entry is open", {{168, 269}, {91, 371}}, "Pan", 1, 0,
+     {XK_1, XK_2}, PanN(12.0)},
     {"Escape in the gain knob's entry, then a press on the width knob's text",
-     {{168, 269}, {0, 0, 0, true}, {0, 0, XK_Escape}, {172, 371}}, "Stereo Width", 1, 1, 0.0, 200.0, {XK_1, XK_2}, 12.0},
+     {{168, 269}, {0, 0, 0, true}, {0, 0, XK_Escape}, {172, 371}}, "Stereo Width", 1, 1, {XK_1, XK_2}, WidthN(12.0)},
     {"a press on the gain knob's text while the Auto Gain Level entry is open", {{78, 282}, {168, 269}},
-     "Gain Level", 1, 0, -60.0, 60.0, {XK_1, XK_2}, 12.0},
+     "Gain Level", 1, 0, {XK_1, XK_2}, GainN(12.0)},
   };
   // Each case starts from the parameters' defaults.
   const std::pair<const char*, double> defaults[] = {
-    {"Gain Level", 0.5}, {"Auto Gain Level", 0.9}, {"Pan", 0.5}, {"Stereo Width", 0.5}};
+    {"Gain Level", GainN(0.0)}, {"Auto Gain Level", AutoLevelN(-6.0)}, {"Pan", PanN(0.0)},
+    {"Stereo Width", WidthN(100.0)}};
 
   // Each case in a window of its own; a failing case leaves the next alone.
   auto run = [&](const Case& c, int lateMs) {
@@ -1130,7 +1130,7 @@ TEST_F(BundleEditorEntry, TheKeyboardFollowsTheEntryWhateverOpensOrClosesIt)
     const auto calls = plugin->Handler().Calls();
     EXPECT_EQ(olhost::GestureFault(calls), "");
     EXPECT_EQ(CountCalls(calls, HandlerCall::kPerform, id), 1);
-    EXPECT_DOUBLE_EQ(plugin->Normalized(id), Normalized(c.typedPlain, c.min, c.max));
+    EXPECT_DOUBLE_EQ(plugin->Normalized(id), c.typedValue);
     EXPECT_EQ(HostKeys(), 0) << "a key of the entry's reached the host";
     EXPECT_FALSE(EntryOpen());
 
@@ -1152,7 +1152,7 @@ TEST_F(BundleEditorEntry, TheKeyboardFollowsTheEntryWhateverOpensOrClosesIt)
 
   // A double click on a knob's text restores its default and closes the
   // entry: the keys stay the host's.
-  ASSERT_EQ(plugin->Controller()->setParamNormalized(Id("Gain Level"), 0.6), kResultTrue);
+  ASSERT_EQ(plugin->Controller()->setParamNormalized(Id("Gain Level"), paramids::GainN(12.0)), kResultTrue);
   ASSERT_TRUE(Attach());
   ShotWhen(Shows(kDcBlockPlace, 1));
   HostTakesTheKeys();
@@ -1213,12 +1213,13 @@ TEST_F(BundleEditorEntry, APressOnAKnobsTextStartsNoDrag)
 TEST_F(BundleEditorInHostsHands, TheWindowShowsTheEditorsPictureExactly)
 {
   const Vst::ParamID ids[] = {Id("DC Block"), Id("Gain Level"), Id("Channel Selector")};
-  const double values[] = {1.0, (12.0 + 60.0) / 120.0, 2.0 / 3.0};
+  const double values[] = {1.0, paramids::GainN(12.0), paramids::SelectorN(2)};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(plugin->Controller()->setParamNormalized(ids[i], values[i]), kResultTrue);
   const Reference ref = ReferenceFor({{kDcBlock, 1.0}, {kGainLevel, 12.0}, {kChannelSelector, 2.0}});
   const IRECT whole(0, 0, kEditorW, kEditorH);
   ASSERT_TRUE(Attach());
-  const Picture shot = ShotWhen([&](const Picture& p) { return p.w == kEditorW && MaxDiff(p, ref.picture, whole) == 0; });
+  const Picture shot =
+    ShotWhen([&](const Picture& p) { return p.w == kEditorW && MaxDiff(p, ref.picture, whole) == 0; });
   ASSERT_EQ(shot.w, kEditorW);
   EXPECT_EQ(MaxDiff(shot, ref.picture, whole), 0);
 }
