@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool XvfbServer::Start(const char* xvfbPath)
+bool XvfbServer::Start(const char* xvfbPath, const char* screen)
 {
   int fds[2];
   if (pipe(fds) != 0) return false;
@@ -21,7 +21,7 @@ bool XvfbServer::Start(const char* xvfbPath)
     std::snprintf(fdText, sizeof(fdText), "%d", fds[1]);
     // Quiet: the server's messages are not the test's.
     if (FILE* devnull = std::fopen("/dev/null", "w")) dup2(fileno(devnull), 2);
-    execl(xvfbPath, "Xvfb", "-displayfd", fdText, "-screen", "0", "640x800x24", "-nolisten", "tcp", "-noreset",
+    execl(xvfbPath, "Xvfb", "-displayfd", fdText, "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
           static_cast<char*>(nullptr));
     _exit(127);
   }

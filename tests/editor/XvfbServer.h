@@ -8,7 +8,8 @@ class XvfbServer
 {
 public:
   ~XvfbServer() { Stop(); }
-  bool Start(const char* xvfbPath);
+  // screen: WIDTHxHEIGHTxDEPTH of its one screen.
+  bool Start(const char* xvfbPath, const char* screen = "640x800x24");
   void Stop();
   const std::string& Display() const { return mDisplay; }
 

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
   bool listing = false;
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]).find("gtest_list_tests") != std::string::npos) listing = true;
-  if (!listing && !server.Start(OL_XVFB))
+  // Room for two hosts' windows and another application's side by side.
+  if (!listing && !server.Start(OL_XVFB, "1280x800x24"))
   {
     std::fprintf(stderr, "could not start Xvfb (%s)\n", OL_XVFB);
     return 1;

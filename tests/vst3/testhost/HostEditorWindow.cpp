@@ -182,6 +182,12 @@ uint8_t Channel(unsigned long pixel, unsigned long mask)
 std::unique_ptr<X11HostWindow> X11HostWindow::Open(int width, int height, const std::string& title,
                                                    std::string* error)
 {
+  return Open(0, 0, width, height, title, error);
+}
+
+std::unique_ptr<X11HostWindow> X11HostWindow::Open(int x, int y, int width, int height, const std::string& title,
+                                                   std::string* error)
+{
   auto fail = [error](const std::string& why) -> std::unique_ptr<X11HostWindow> {
     if (error) *error = why;
     return nullptr;
@@ -192,7 +198,7 @@ std::unique_ptr<X11HostWindow> X11HostWindow::Open(int width, int height, const 
 
   std::unique_ptr<X11HostWindow> w(new X11HostWindow());
   w->mDisplay = d;
-  w->mWindow = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
+  w->mWindow = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
                                    static_cast<unsigned>(height), 0, BlackPixel(d, DefaultScreen(d)),
                                    BlackPixel(d, DefaultScreen(d)));
   if (!w->mWindow) return fail("cannot create a window");
@@ -200,7 +206,9 @@ std::unique_ptr<X11HostWindow> X11HostWindow::Open(int width, int height, const 
   // The editor has a fixed size; so has its host window.
   if (XSizeHints* hints = XAllocSizeHints())
   {
-    hints->flags = PMinSize | PMaxSize;
+    hints->flags = PMinSize | PMaxSize | USPosition;
+    hints->x = x;
+    hints->y = y;
     hints->min_width = hints->max_width = width;
     hints->min_height = hints->max_height = height;
     XSetWMNormalHints(d, w->mWindow, hints);

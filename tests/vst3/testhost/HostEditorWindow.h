@@ -110,6 +110,9 @@ public:
   // Null with a reason when there is no display or no window. Returns once
   // the window is viewable (a window manager may take a moment).
   static std::unique_ptr<X11HostWindow> Open(int width, int height, const std::string& title, std::string* error);
+  // The same at (x, y) on the screen, asked for as the user's choice of place.
+  static std::unique_ptr<X11HostWindow> Open(int x, int y, int width, int height, const std::string& title,
+                                             std::string* error);
   ~X11HostWindow();
   X11HostWindow(const X11HostWindow&) = delete;
   X11HostWindow& operator=(const X11HostWindow&) = delete;
