@@ -1,5 +1,14 @@
 #include "IGraphicsLinux.h"
 
+// The standard headers first: Xlibint.h defines min and max as macros.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
@@ -7,12 +16,6 @@
 #include <cairo.h>
 
 #include "pluginterfaces/gui/iplugview.h"
-
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
 
 using namespace Steinberg;
 
@@ -258,6 +261,66 @@ IMouseMod ModFromState(unsigned int state, unsigned int button)
   m.A = (state & Mod1Mask) != 0;
   return m;
 }
+
+// The windows of every editor open in the process, on whichever thread. The
+// keys never go back to one of them: an editor window has the focus only
+// while its own entry is open, and that entry closes as another editor's
+// entry takes the keys.
+std::mutex& EditorWindowsLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+std::vector<Window>& EditorWindows()
+{
+  static std::vector<Window> windows;
+  return windows;
+}
+void NoteEditorWindow(Window w, bool open)
+{
+  std::lock_guard<std::mutex> hold(EditorWindowsLock());
+  auto& all = EditorWindows();
+  if (open)
+    all.push_back(w);
+  else
+    all.erase(std::remove(all.begin(), all.end(), w), all.end());
+}
+bool IsEditorWindow(Window w)
+{
+  std::lock_guard<std::mutex> hold(EditorWindowsLock());
+  const auto& all = EditorWindows();
+  return std::find(all.begin(), all.end(), w) != all.end();
+}
+
+// The top-level window that holds `w` (the root's child: a window manager's
+// frame, or the host's own window without one); 0 when `w` is none or gone.
+Window TopLevelOf(Display* d, Window w)
+{
+  const Window root = DefaultRootWindow(d);
+  for (int depth = 0; w != 0 && w != PointerRoot && w != root && depth < 64; ++depth)
+  {
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &r, &parent, &children, &n)) return 0;
+    if (children) XFree(children);
+    if (parent == r) return w;
+    w = parent;
+  }
+  return 0;
+}
+
+// Looks through the queued events for a button press on `window`, taking none.
+struct PressSearch
+{
+  Window window;
+  bool found;
+};
+Bool NotePress(Display*, XEvent* ev, XPointer arg)
+{
+  auto* search = reinterpret_cast<PressSearch*>(arg);
+  if (ev->type == ButtonPress && ev->xbutton.window == search->window) search->found = true;
+  return False;
+}
 } // namespace
 
 struct IGraphicsLinux::Impl
@@ -267,12 +330,23 @@ struct IGraphicsLinux::Impl
   Window parent = 0;
   bool gone = false;    // destroyed with the host's window
   bool closing = false; // inside CloseWindow
-  bool takingKeys = false;
-  Window focusBefore = 0; // who had the X input focus before the entry took it
-  // Serials of the editor's own recent focus requests: the focus events they
-  // cause carry them, and are no doing of the user's.
-  std::array<unsigned long, 4> ownFocusRequests{};
-  size_t nextOwnFocusRequest = 0;
+  // The keyboard's bookkeeping, one window's own: a window opened later
+  // starts afresh (its connection counts its requests from the start).
+  struct Keys
+  {
+    bool taking = false; // the window selects key presses and holds (or asked for) the focus
+    Window giveBackTo = 0; // where the keys go when the entry closes; 0: the host's window
+    // Serials of the editor's own recent focus requests: the focus events
+    // they cause carry them, and are no doing of the user's.
+    std::array<unsigned long, 4> ownRequests{};
+    size_t nextOwnRequest = 0;
+    // A window manager gave the host's window the focus for a press on this
+    // window (it does so on every click, before handing the click on): the
+    // focus comes back once the press is handled.
+    bool lentForPress = false;
+    bool takeBack = false; // that press arrived: take the focus back after it
+    Time userTime = CurrentTime; // of the latest input on the window
+  } keys;
   int handlingEvents = 0; // inside HandleEvent
   GC gc = nullptr;
   XImage* image = nullptr; // the picture's pixels as the window's visual wants them
@@ -359,8 +433,8 @@ bool IGraphicsLinux::OpenWindow(void* parent, void* platformContext)
   mImpl->window = win;
   mImpl->parent = parentWindow;
   mImpl->gone = false;
-  mImpl->takingKeys = false;
-  mImpl->focusBefore = 0;
+  mImpl->keys = Impl::Keys();
+  NoteEditorWindow(win, true);
   mImpl->gc = XCreateGC(d, win, 0, nullptr);
   mImpl->image = image;
   // The window holds the host's run loop until it has unregistered from it,
@@ -431,11 +505,11 @@ void IGraphicsLinux::CloseWindow()
   }
   if (!s.gone) XDestroyWindow(s.display, s.window);
   XCloseDisplay(s.display);
+  NoteEditorWindow(s.window, false);
   s.window = 0;
   s.display = nullptr;
   s.gone = false;
-  s.takingKeys = false;
-  s.focusBefore = 0;
+  s.keys = Impl::Keys();
   s.closing = false;
 }
 
@@ -449,7 +523,7 @@ void IGraphicsLinux::WindowGone()
   Impl& s = *mImpl;
   if (s.gone || !s.display) return;
   s.gone = true;
-  s.takingKeys = false;
+  s.keys.taking = false;
   s.buttonDown = false;
   // The entry closes and a held press ends with its gesture, as on closing.
   WindowClosing();
@@ -462,51 +536,139 @@ void IGraphicsLinux::OnEntryClosed()
   if (mImpl->handlingEvents == 0 || mImpl->closing) SyncKeys();
 }
 
-void IGraphicsLinux::RequestFocus(unsigned long window)
+void IGraphicsLinux::RequestFocus(unsigned long window, unsigned long time)
 {
-  Impl& s = *mImpl;
-  s.ownFocusRequests[s.nextOwnFocusRequest] = NextRequest(s.display);
-  s.nextOwnFocusRequest = (s.nextOwnFocusRequest + 1) % s.ownFocusRequests.size();
-  XSetInputFocus(s.display, static_cast<Window>(window), RevertToParent, CurrentTime);
+  Impl::Keys& k = mImpl->keys;
+  k.ownRequests[k.nextOwnRequest] = NextRequest(mImpl->display);
+  k.nextOwnRequest = (k.nextOwnRequest + 1) % k.ownRequests.size();
+  XSetInputFocus(mImpl->display, static_cast<Window>(window), RevertToParent, static_cast<Time>(time));
   // A round trip: whatever focus change comes after this one carries a
   // later serial, so the user's own is never taken for the editor's.
-  XSync(s.display, False);
+  XSync(mImpl->display, False);
 }
 
 bool IGraphicsLinux::OwnFocusChange(unsigned long serial) const
 {
-  const auto& own = mImpl->ownFocusRequests;
+  const auto& own = mImpl->keys.ownRequests;
   return serial != 0 && std::find(own.begin(), own.end(), serial) != own.end();
+}
+
+unsigned long IGraphicsLinux::FocusNow() const
+{
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(mImpl->display, &focus, &revert);
+  return focus;
+}
+
+bool IGraphicsLinux::InHostsTopLevel(unsigned long window) const
+{
+  Impl& s = *mImpl;
+  const Window top = TopLevelOf(s.display, s.window);
+  return top != 0 && TopLevelOf(s.display, static_cast<Window>(window)) == top;
+}
+
+bool IGraphicsLinux::TakeFocus()
+{
+  Impl& s = *mImpl;
+  // At the time of the input that asked for the keys: a focus change the
+  // user made after it (a click into another application while the host
+  // was busy) stands, as the server refuses an earlier request.
+  RequestFocus(s.window, s.keys.userTime);
+  const Window focus = FocusNow();
+  if (focus == s.window) return true;
+  // Refused. Inside the host's own top-level window that was the host or a
+  // window manager answering that same input at a time of its own: the
+  // focus is the entry's all the same. Anywhere else the user has moved on.
+  if (!InHostsTopLevel(focus)) return false;
+  RequestFocus(s.window, CurrentTime);
+  return FocusNow() == s.window;
+}
+
+bool IGraphicsLinux::PressUnderway()
+{
+  Impl& s = *mImpl;
+  // The round trip brings in whatever the server sent before its answer: a
+  // press already handed on is queued by then; one the window manager still
+  // holds has its button down over the window.
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, x = -1, y = -1;
+  unsigned int mask = 0;
+  const bool onScreen = XQueryPointer(s.display, s.window, &root, &child, &rx, &ry, &x, &y, &mask);
+  PressSearch search{s.window, false};
+  XEvent ev;
+  XCheckIfEvent(s.display, &ev, NotePress, reinterpret_cast<XPointer>(&search));
+  if (search.found) return true;
+  return onScreen && (mask & (Button1Mask | Button2Mask | Button3Mask)) && x >= 0 && y >= 0 &&
+         x < WindowWidth() && y < WindowHeight();
 }
 
 void IGraphicsLinux::SyncKeys()
 {
   Impl& s = *mImpl;
   if (!s.display || s.gone) return;
+  Impl::Keys& k = s.keys;
   const bool want = EntryOrMenuOpen() && !s.closing;
-  if (want == s.takingKeys) return;
+  const bool takeBack = k.takeBack;
+  k.takeBack = false;
+  if (want == k.taking && !(want && takeBack)) return;
   XErrorTrap trap(s.display);
-  s.takingKeys = want;
-  XSelectInput(s.display, s.window, kWindowEvents | (want ? KeyPressMask : 0));
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(s.display, &focus, &revert);
   if (want)
   {
-    // Taken at the server's time of the request: a host that answers the
-    // press late still gets its request honoured, whatever came in between.
-    s.focusBefore = focus == s.window ? 0 : focus;
-    RequestFocus(s.window);
+    const bool first = !k.taking;
+    if (first)
+    {
+      k.taking = true;
+      XSelectInput(s.display, s.window, kWindowEvents | KeyPressMask);
+      // The keys go back where they were when that is the host's: inside
+      // its top-level window and no other editor's window (whose entry this
+      // one closes). Anywhere else they go to the host's window.
+      const Window focus = FocusNow();
+      const bool hosts = focus == PointerRoot ||
+                         (focus != 0 && focus != s.window && !IsEditorWindow(focus) && InHostsTopLevel(focus));
+      k.giveBackTo = hosts ? focus : 0;
+    }
+    k.lentForPress = false;
+    if (TakeFocus()) return;
+    // The user went elsewhere after asking for the entry, and that stands:
+    // an entry that never had the keys closes with nothing typed; one that
+    // had them commits, as on any loss of focus.
+    if (first)
+      CancelTextEntry();
+    else
+      OnFocusLost();
     return;
   }
+  k.taking = false;
+  k.lentForPress = false;
+  XSelectInput(s.display, s.window, kWindowEvents);
   // Still holding the focus: it goes back where it was, or to the host's
   // window when that is no more. Focus that went elsewhere meanwhile stays there.
-  const Window before = s.focusBefore;
-  s.focusBefore = 0;
-  if (focus != s.window) return;
+  const Window before = k.giveBackTo;
+  k.giveBackTo = 0;
+  if (FocusNow() != s.window) return;
   const int errors = trap.Errors();
-  if (before != 0) RequestFocus(before);
-  if (before == 0 || trap.Errors() != errors) RequestFocus(s.parent);
+  Window target = before != 0 ? before : s.parent;
+  RequestFocus(target, k.userTime);
+  if (target != s.parent && trap.Errors() != errors)
+  {
+    target = s.parent;
+    RequestFocus(target, k.userTime);
+  }
+  // Still the window's own: nobody took the focus since the editor did, so
+  // only the editor's own later request (at the server's time, after a
+  // window manager's answer) outdates the one just made.
+  if (FocusNow() == s.window) RequestFocus(target, CurrentTime);
+}
+
+void IGraphicsLinux::SettleLentFocus()
+{
+  Impl& s = *mImpl;
+  if (!s.display || s.gone || !s.keys.lentForPress || PressUnderway()) return;
+  // The press the window manager gave the focus away for never came (it
+  // kept it for itself): the focus is elsewhere, and the entry lost it.
+  s.keys.lentForPress = false;
+  OnFocusLost();
 }
 
 void IGraphicsLinux::Blit(const IRECT& area)
@@ -529,6 +691,7 @@ void IGraphicsLinux::Blit(const IRECT& area)
 void IGraphicsLinux::OnTimer()
 {
   Service();
+  SettleLentFocus();
 }
 
 void IGraphicsLinux::OnXEvents()
@@ -617,6 +780,14 @@ void IGraphicsLinux::HandleEvent(void* xevent)
     case ButtonPress:
     {
       const XButtonEvent& b = ev.xbutton;
+      s.keys.userTime = b.time;
+      if (s.keys.lentForPress)
+      {
+        // The press the window manager lent the focus away for: it comes
+        // back once the press is handled, if an entry is still open.
+        s.keys.lentForPress = false;
+        s.keys.takeBack = true;
+      }
       if (b.button == Button4 || b.button == Button5)
       {
         OnMouseWheel(b.x, b.y, ModFromState(b.state, 0), b.button == Button4 ? 1 : -1);
@@ -642,6 +813,7 @@ void IGraphicsLinux::HandleEvent(void* xevent)
     case ButtonRelease:
     {
       const XButtonEvent& b = ev.xbutton;
+      s.keys.userTime = b.time;
       if (b.button != Button1 && b.button != Button3) break;
       if (!s.buttonDown) break;
       s.buttonDown = false;
@@ -659,6 +831,7 @@ void IGraphicsLinux::HandleEvent(void* xevent)
     }
     case KeyPress:
     {
+      s.keys.userTime = ev.xkey.time;
       char buf[8] = {};
       KeySym sym = 0;
       const int n = XLookupString(&ev.xkey, buf, sizeof(buf) - 1, &sym, nullptr);
@@ -688,9 +861,18 @@ void IGraphicsLinux::HandleEvent(void* xevent)
       // focus that followed the pointer (detail NotifyPointer) leaving as the
       // window takes the focus itself; grabs are none either.
       if (OwnFocusChange(ev.xfocus.serial)) break;
-      if ((ev.xfocus.mode == NotifyNormal || ev.xfocus.mode == NotifyWhileGrabbed) &&
-          ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior)
-        OnFocusLost();
+      if ((ev.xfocus.mode != NotifyNormal && ev.xfocus.mode != NotifyWhileGrabbed) ||
+          ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior)
+        break;
+      // Focus that went up to the host's window for a press on this one is
+      // a window manager's doing (some focus a window on every click before
+      // handing the click on): the entry keeps it until the press is handled.
+      if (ev.xfocus.detail == NotifyAncestor && s.keys.taking && PressUnderway())
+      {
+        s.keys.lentForPress = true;
+        break;
+      }
+      OnFocusLost();
       break;
     default:
       break;

@@ -44,9 +44,21 @@ private:
   // Key presses are the window's only while its text entry or menu is open:
   // it then takes the X input focus, and hands it back when they close.
   void SyncKeys();
-  // Sets the X input focus, noting the request as the editor's own.
-  void RequestFocus(unsigned long window);
+  // Takes the X input focus for the entry unless the user went elsewhere
+  // since the input that opened it; true when the window has it.
+  bool TakeFocus();
+  // Sets the X input focus at the given X time, noting the request as the
+  // editor's own.
+  void RequestFocus(unsigned long window, unsigned long time);
   // A focus event that the editor's own request caused (by its serial).
   bool OwnFocusChange(unsigned long serial) const;
+  unsigned long FocusNow() const;
+  // The window lies in the same top-level window as the editor's.
+  bool InHostsTopLevel(unsigned long window) const;
+  // A press on the window is on its way: queued, or its button held over
+  // the window while a window manager has it.
+  bool PressUnderway();
+  // The focus lent for a press that never came is lost.
+  void SettleLentFocus();
   std::unique_ptr<Impl> mImpl;
 };
