@@ -142,8 +142,13 @@ void IParam::GetDisplayForHost(double value, bool normalized, char* buf, int buf
   double shown = mNegateDisplay ? -v : v;
   if (mDisplayPrecision == 0)
   {
-    long long whole = std::isfinite(shown) ? static_cast<long long>(shown) : 0;
-    std::snprintf(buf, static_cast<size_t>(bufSize), "%d", static_cast<int>(whole));
+    // The nearest whole number, halves away from zero, as decimals round to
+    // their last digit: Pan -40 that a float-keeping host hands back as
+    // -39.9999976 reads "-40". Printed from the double, with no cast to an
+    // integer type; -0.0 reads "0", and so does what is no number.
+    double whole = std::isfinite(shown) ? std::round(shown) : 0.0;
+    if (whole == 0.0) whole = 0.0;
+    std::snprintf(buf, static_cast<size_t>(bufSize), "%.0f", whole);
   }
   else
   {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,14 @@ public:
   // other parameters belong to the value truncated to a whole number. Call
   // after the parameter's Init.
   void ReadAsSwitch() { mReadAsSwitch = true; }
-  // The value whose display text stands for this plain value.
+  // The value whose display text stands for this plain value: truncated,
+  // as the plug-in reads it; beyond int's range (where no text lies) held
+  // at its ends, so that the cast is always defined.
   int DisplayTextValue(double plain) const
   {
     if (mReadAsSwitch) return plain >= 0.5 ? 1 : 0;
+    if (!(plain > INT_MIN - 1.0)) return INT_MIN;
+    if (!(plain < INT_MAX + 1.0)) return INT_MAX;
     return static_cast<int>(plain);
   }
 
@@ -54,7 +59,9 @@ public:
 
   // Value text as a host sees it: the display text for DisplayTextValue(value)
   // when one exists and withDisplayText is set, else the number with the
-  // display precision ("%d" of the truncated value when the precision is 0).
+  // display precision, rounded to it (with precision 0 the nearest whole
+  // number, halves away from zero, never "-0"). Every text of a value, in
+  // the host and in the editor, comes from here.
   void GetDisplayForHost(double value, bool normalized, char* buf, int bufSize,
                          bool withDisplayText = true) const;
   void GetDisplayForHost(char* buf, int bufSize, bool withDisplayText = true) const

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +271,51 @@ TEST_F(ModuleTest, SwitchTextsFollowWhatTheChainDoes)
       ASSERT_EQ(p->GetParameterValueString(c.id, at[i], text, sizeof(text)), AAX_SUCCESS);
       EXPECT_STREQ(text, c.texts[i]);
     }
+  }
+}
+
+TEST_F(ModuleTest, WholeNumbersReadAsTheNearestWholeNumber)
+{
+  // Normalised values as 32-bit floats, as many hosts keep them: a number
+  // without decimals is the nearest whole number, halves away from zero,
+  // never "-0"; one with decimals rounds to its last digit, and "Channel
+  // Selector" follows its value truncated, as the chain reads it.
+  RegisterEffect();
+  SimInstance instance(*effect, *effect->components[1], 48000.0);
+  AAX_IEffectParameters* p = instance.params();
+  struct Case
+  {
+    const char* id;
+    float normalized;
+    const char* text;
+  };
+  const Case cases[] = {
+    {"10", 0.300000012f, "-40"},  // Pan -39.9999976
+    {"10", 0.649999976f, "30"},   // Pan 29.9999952
+    {"10", 0.299999982f, "-40"},  // Pan -40.0000036
+    {"10", 0.4375f, "-13"},       // Pan -12.5
+    {"10", 0.5625f, "13"},        // Pan 12.5
+    {"10", 0.49999997f, "0"},     // Pan -0.0000060
+    {"10", 0.497500002f, "0"},    // Pan -0.4999995
+    {"10", 0.0f, "-100"},
+    {"10", 1.0f, "100"},
+    {"9", 0.800000012f, "-12"},   // Auto Gain Level -11.9999993
+    {"9", 0.99999994f, "0"},      // Auto Gain Level -0.0000036
+    {"11", 0.734375f, "147"},     // Stereo Width 146.875
+    {"11", 0.99999994f, "200"},   // Stereo Width 199.999988
+    {"11", 0.75f, "150"},
+    {"8", 0.799999952f, "36.0"},  // Gain Level 35.9999943
+    {"8", 0.470833331f, "-3.5"},  // Gain Level -3.5000002
+    {"3", 0.333333313f, "LR"},    // Channel Selector 0.99999994
+    {"3", 0.333333343f, "L"},     // Channel Selector 1.00000003
+    {"3", 0.99999994f, "R"},      // Channel Selector 2.9999998
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "parameter " << c.id << " at " << std::setprecision(9) << c.normalized);
+    char text[64] = {};
+    ASSERT_EQ(p->GetParameterValueString(c.id, c.normalized, text, sizeof(text)), AAX_SUCCESS);
+    EXPECT_STREQ(text, c.text);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
+
 namespace {
 
 class EditorMouse : public ::testing::Test
@@ -443,6 +445,49 @@ TEST_F(EditorMouse, SwitchTextsAndMenuFollowWhatTheChainDoes)
     g->OnKeyDown(IGraphics::kKeyEnter);
     EXPECT_EQ(Value(c.idx), c.committed);
     g->GetControl(ctl)->Hide(true);
+  }
+}
+
+TEST_F(EditorMouse, WholeNumbersShowAndOpenAsTheNearestWholeNumber)
+{
+  // A host that keeps normalised values as 32-bit floats sets Pan -40 as
+  // 0.300000012f (-39.9999976): the knob's text, the caption and the text
+  // entry that opens on them hold the nearest whole number.
+  IText style(12, IColor(255, 220, 220, 220), "Arial");
+  auto* caption = new ReadableCaption(plug.get(), IRECT(100, 300, 140, 312), kAutoGainLevel, &style, false);
+  g->AttachControl(caption);
+  struct Case
+  {
+    int idx;
+    float normalized;
+    int control; // the knob's index, -1 for the caption
+    int x, y;    // a press on its text
+    const char* shown;
+    const char* entry;
+  };
+  const Case cases[] = {
+    {kPan, 0.300000012f, 9, 91, 371, "-40 ", "-40"},             // -39.9999976
+    {kPan, 0.649999976f, 9, 91, 371, "30 ", "30"},               // 29.9999952
+    {kPan, 0.4375f, 9, 91, 371, "-13 ", "-13"},                  // -12.5
+    {kPan, 0.49999997f, 9, 91, 371, "0 ", "0"},                  // -0.0000060
+    {kStereoWidth, 0.734375f, 10, 172, 371, "147 %", "147"},     // 146.875
+    {kAutoGainLevel, 0.800000012f, -1, 70, 280, "-12", "-12"},   // -11.9999993
+    {kGainLevel, 0.470833331f, 8, 168, 269, "-3.5 dB", "-3.5"},  // -3.5000002
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "parameter " << c.idx << " at " << std::setprecision(9) << c.normalized);
+    HostSet(plug.get(), c.idx, plug->GetParam(c.idx)->GetNonNormalized(c.normalized));
+    const double set = Value(c.idx);
+    if (c.control >= 0)
+      EXPECT_EQ(static_cast<IKnobMultiControlText*>(g->GetControl(c.control))->FormValueText(), c.shown);
+    else
+      EXPECT_EQ(caption->Text(), c.shown);
+    Click(g, c.x, c.y);
+    ASSERT_TRUE(g->TextEntryActive());
+    EXPECT_EQ(g->TextEntryText(), c.entry);
+    g->OnKeyDown(IGraphics::kKeyEscape);
+    EXPECT_EQ(Value(c.idx), set);
   }
 }
 

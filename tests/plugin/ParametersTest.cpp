@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -120,6 +122,38 @@ TEST(Parameters, HostTextsAndLabels)
   EXPECT_STREQ(p->GetParam(kStereoWidth)->GetLabelForHost(), "%");
   EXPECT_STREQ(p->GetParam(kPan)->GetLabelForHost(), "");
   EXPECT_STREQ(p->GetParam(kDcBlock)->GetLabelForHost(), "");
+}
+
+TEST(Parameters, WholeNumberTextsAtTheEdges)
+{
+  // A number without decimals is the nearest whole number, halves away from
+  // zero, never "-0", whatever the value; no number at all reads "0".
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+    {-0.4, "0"},
+    {-0.5, "-1"},
+    {2.5, "3"},
+    {-2.5, "-3"},
+    {0.49999999999999994, "0"},   // the largest double below one half
+    {-0.49999999999999994, "0"},
+    {4503599627370495.5, "4503599627370496"},  // 2^52 - 0.5
+    {1e20, "100000000000000000000"},           // beyond every integer type
+    {-1e20, "-100000000000000000000"},
+    {inf, "0"},
+    {-inf, "0"},
+    {std::numeric_limits<double>::quiet_NaN(), "0"},
+  };
+  std::unique_ptr<OrvaneLumetrim> p(MakePlug());
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << "Pan at " << std::setprecision(17) << c.value);
+    EXPECT_EQ(p->GetParam(kPan)->DisplayForHost(c.value, false), c.text);
+  }
 }
 
 TEST(Presets, OneDefaultPresetHoldingTheDefaults)

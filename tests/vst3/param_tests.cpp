@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 using namespace Steinberg;
@@ -87,15 +89,17 @@ TEST_F(ParamTest, TheFifteenHostParameters)
   EXPECT_NE(plug->Controller()->getParameterInfo(-1, info), kResultOk);
 }
 
+// A parameter's text at a normalised value.
+struct TextCase
+{
+  const char* title;
+  double normalized;
+  const char* text;
+};
+
 TEST_F(ParamTest, ValueTexts)
 {
-  struct Case
-  {
-    const char* title;
-    double normalized;
-    const char* text;
-  };
-  const Case cases[] = {
+  const TextCase cases[] = {
     {"Preset", 0.0, "-"},
     {"Bypass", 0.0, "off"},
     {"Bypass", 1.0, "on"},
@@ -123,7 +127,7 @@ TEST_F(ParamTest, ValueTexts)
     {"Gain Level", 1.5, "60.0"},
     {"Pan", -0.5, "-100"},
   };
-  for (const Case& c : cases)
+  for (const TextCase& c : cases)
   {
     SCOPED_TRACE(std::string(c.title) + " at " + std::to_string(c.normalized));
     EXPECT_EQ(plug->ValueText(Id(c.title), c.normalized), c.text);
@@ -174,6 +178,89 @@ TEST_F(ParamTest, MuteSentAtSixTenthsReadsOnAndMutes)
   for (const auto& ch : out.data)
     for (double s : ch) ASSERT_EQ(s, 0.0);
   EXPECT_EQ(plug->ValueText(Id("Mute"), plug->Normalized(Id("Mute"))), "on");
+}
+
+TEST_F(ParamTest, WholeNumbersReadAsTheNearestWholeNumber)
+{
+  // Normalised values as 32-bit floats, as a host that keeps them so hands
+  // them back: Pan -40 comes back as 0.300000012f, that is -39.9999976. A
+  // number shown without decimals is the nearest whole number, halves away
+  // from zero, never "-0"; one with decimals rounds to its last digit, and
+  // the display texts follow the value truncated, as the chain reads it.
+  const TextCase cases[] = {
+    // Just short of a whole number, either side of zero.
+    {"Pan", 0.300000012f, "-40"},              // -39.9999976
+    {"Pan", 0.649999976f, "30"},               // 29.9999952
+    {"Auto Gain Level", 0.800000012f, "-12"},  // -11.9999993
+    {"Stereo Width", 0.99999994f, "200"},      // 199.999988
+    // Just past a whole number.
+    {"Pan", 0.299999982f, "-40"},              // -40.0000036
+    {"Pan", 0.650000036f, "30"},               // 30.0000072
+    {"Auto Gain Level", 0.799999952f, "-12"},  // -12.0000029
+    {"Stereo Width", 0.75f, "150"},
+    // Halves and beyond, away from zero.
+    {"Stereo Width", 0.734375f, "147"},        // 146.875
+    {"Stereo Width", 0.0625f, "13"},           // 12.5
+    {"Stereo Width", 0.9375f, "188"},          // 187.5
+    {"Pan", 0.5625f, "13"},                    // 12.5
+    {"Pan", 0.4375f, "-13"},                   // -12.5
+    {"Pan", 0.0625f, "-88"},                   // -87.5
+    // Near zero.
+    {"Pan", 0.49999997f, "0"},                 // -0.0000060
+    {"Pan", 0.497500002f, "0"},                // -0.4999995
+    {"Pan", 0.497499973f, "-1"},               // -0.5000055
+    {"Pan", 0.50000006f, "0"},                 // 0.0000119
+    {"Auto Gain Level", 0.99999994f, "0"},     // -0.0000036
+    // The range ends.
+    {"Pan", 0.0f, "-100"},
+    {"Pan", 1e-7f, "-100"},                    // -99.99998
+    {"Pan", 1.0f, "100"},
+    {"Stereo Width", 0.0f, "0"},
+    {"Stereo Width", 1.0f, "200"},
+    {"Auto Gain Level", 0.0f, "-60"},
+    {"Auto Gain Level", 1.0f, "0"},
+    // One decimal: the nearest tenth.
+    {"Gain Level", 0.800000012f, "36.0"},      // 36.0000014
+    {"Gain Level", 0.799999952f, "36.0"},      // 35.9999943
+    {"Gain Level", 0.470833331f, "-3.5"},      // -3.5000002
+    // Display texts: "Channel Selector" truncated, as the chain reads it.
+    {"Channel Selector", 0.333333313f, "LR"},  // 0.99999994
+    {"Channel Selector", 0.333333343f, "L"},   // 1.00000003
+    {"Channel Selector", 0.666666627f, "L"},   // 1.9999999
+    {"Channel Selector", 0.666666687f, "R"},   // 2.0000001
+    {"Channel Selector", 0.99999994f, "R"},    // 2.9999998
+    {"Auto Gain Mode", 0.49999997f, "Peak"},
+    {"DC Block", 0.50000006f, "on"},
+  };
+  for (const TextCase& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << c.title << " at " << std::setprecision(9) << c.normalized);
+    EXPECT_EQ(plug->ValueText(Id(c.title), c.normalized), c.text);
+  }
+
+  // The selector's texts name the channels the chain plays at those values.
+  ASSERT_TRUE(plug->Start(48000.0, 64, kSample32));
+  olhost::AudioBuffers<float> in(2, 64), out(2, 64);
+  std::fill(in.data[0].begin(), in.data[0].end(), 0.5f);
+  std::fill(in.data[1].begin(), in.data[1].end(), 0.25f);
+  const auto from = [](float s) { return std::fabs(s - 0.5f) < 1e-4f ? "L" : std::fabs(s - 0.25f) < 1e-4f ? "R" : "?"; };
+  // The channels of the last block's end, as the selector's texts name them.
+  const auto played = [&] {
+    const std::string pair = std::string(from(out.data[0][63])) + from(out.data[1][63]);
+    return pair == "LL" ? "L" : pair == "RR" ? "R" : pair;
+  };
+  const auto process = [&] { return plug->Process(in.Ptrs(), out.Ptrs(), 64) == kResultOk; };
+  // The smoothers settle first: the defaults then play L and R as they come.
+  for (int b = 0; b < 4000 && played() != "LR"; ++b) ASSERT_TRUE(process());
+  ASSERT_EQ(played(), "LR");
+  for (const TextCase& c : cases)
+  {
+    if (std::string(c.title) != "Channel Selector") continue;
+    SCOPED_TRACE(::testing::Message() << "Channel Selector played at " << std::setprecision(9) << c.normalized);
+    plug->SetParam(Id(c.title), c.normalized);
+    ASSERT_TRUE(process());
+    EXPECT_EQ(played(), c.text);
+  }
 }
 
 TEST_F(ParamTest, TextToValue)

@@ -502,6 +502,18 @@ TEST_F(EditorWindowTest, TypedValueForTheGainKnob)
   EXPECT_NEAR(plug->Plain(7), -3.0, 1e-9);
 }
 
+TEST_F(EditorWindowTest, TheEntryOpensOnTheNearestWholeNumber)
+{
+  // A host that keeps normalised values as 32-bit floats sets Pan -40 as
+  // 0.300000012f (-39.9999976). A press on the pan knob's text opens the
+  // entry on the number the knob shows; Enter commits it as it stands.
+  ASSERT_EQ(plug->Controller()->setParamNormalized(9, 0.300000012f), kResultTrue);
+  ClickAt(child, scale, 91, 371);
+  TypeKeys("\n");
+  PumpUntil([&] { return LastCallIsEnd(); });
+  EXPECT_NEAR(plug->Plain(9), -40.0, 1e-9);
+}
+
 // Runs in the 144-DPI process (s = 1.5): the window is 396 by 770 pixels,
 // shows the picture stretched by 1.5, and a press at window pixel (171, 21)
 // reaches the DC block switch at editor pixel (114, 14).
