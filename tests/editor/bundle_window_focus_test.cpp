@@ -37,8 +37,11 @@ using olhost::HandlerCall;
 namespace {
 
 constexpr int kEditorW = 264, kEditorH = 513;
-// Each host's window has room of its own to the right of the editor.
+// Each host's window has room of its own to the right of the editor; one
+// that docks two editors has a pane for each, side by side.
 constexpr int kHostW = kEditorW + 116;
+constexpr int kPaneGap = 36;
+constexpr int kDockingHostW = 2 * kEditorW + kPaneGap + 116;
 // Where the windows stand on the test's 1280 x 800 screen, apart from one
 // another, and a place on the bare desktop for the pointer while typing.
 constexpr int kHostX[2] = {0, 450};
@@ -192,6 +195,7 @@ enum class Do
                 // the pointer on the bare desktop
   kClickHost,   // a click into the host's own window beside the editor
   kClickOther,  // a click into another application's window
+  kHostFocuses, // the host gives its window the focus at the server's time, after what came before
   kReopen       // the host closes the editor and opens it again, once its entry closed
 };
 
@@ -209,6 +213,7 @@ Step WaitForKeys(int editor) { return {Do::kWaitForKeys, editor}; }
 Step Type(int editor, std::vector<unsigned long> keys) { return {Do::kType, editor, {0, 0}, std::move(keys)}; }
 Step ClickHost(int editor) { return {Do::kClickHost, editor}; }
 Step ClickOther() { return {Do::kClickOther}; }
+Step HostFocuses(int editor) { return {Do::kHostFocuses, editor}; }
 Step Reopen(int editor) { return {Do::kReopen, editor}; }
 
 // Who has the keyboard at the end: the host window of editor 0 or 1, or the
@@ -235,14 +240,17 @@ struct Sequence
   std::vector<Step> steps;
   std::vector<Edit> edits; // every edit the hosts receive
   Keyboard keyboard;       // has the focus at the end and gets the next key, once
+  bool docked = false;     // both editors in panes of one host window
 };
 
-// One plug-in instance with its editor in a host window of its own.
+// One plug-in instance with its editor in a window of its host's: the host's
+// own window, or a pane of it.
 struct Editor
 {
   explicit Editor(olhost::RunLoop* loop) : frame(loop) {}
   std::unique_ptr<olhost::PluginInstance> plugin;
-  std::unique_ptr<olhost::X11HostWindow> host;
+  olhost::X11HostWindow* host = nullptr;
+  Window parent = 0; // what the editor is attached to
   olhost::PlugFrame frame;
   IPlugView* view = nullptr;
   bool attached = false;
@@ -284,10 +292,11 @@ protected:
     ASSERT_TRUE(openbox.Start(&error)) << error;
   }
 
-  // Opens `n` editors and the other application, with the keyboard in the
-  // first host's window; each host's record of edits empty.
-  void OpenAll(int n)
+  // Opens the sequence's editors and the other application, with the
+  // keyboard in the first host's window; each host's record of edits empty.
+  void OpenAll(const Sequence& s)
   {
+    const int n = s.editors;
     IPluginFactory* factory = module->GetFactory();
     std::string error;
     for (int i = 0; i < n; ++i)
@@ -295,9 +304,26 @@ protected:
       auto e = std::make_unique<Editor>(&loop);
       e->plugin = olhost::PluginInstance::Create(factory, 0, &error);
       ASSERT_TRUE(e->plugin) << error;
-      e->host = olhost::X11HostWindow::Open(kHostX[i], 0, kHostW, kEditorH, i ? "host B" : "host A", &error);
-      ASSERT_TRUE(e->host) << error;
-      Listen(e->host->XDisplay(), e->host->Id());
+      if (i == 0 || !s.docked)
+      {
+        const int w = s.docked ? kDockingHostW : kHostW;
+        hosts.push_back(olhost::X11HostWindow::Open(kHostX[i], 0, w, kEditorH, i ? "host B" : "host A", &error));
+        ASSERT_TRUE(hosts.back()) << error;
+        hostWidth = w;
+        Listen(hosts.back()->XDisplay(), hosts.back()->Id());
+      }
+      e->host = hosts.back().get();
+      e->parent = e->host->Id();
+      if (s.docked)
+      {
+        // A pane of the host's window, which takes keys as the host's own.
+        Display* d = e->host->XDisplay();
+        e->parent = XCreateSimpleWindow(d, e->host->Id(), i * (kEditorW + kPaneGap), 0, kEditorW, kEditorH, 0,
+                                        BlackPixel(d, DefaultScreen(d)), BlackPixel(d, DefaultScreen(d)));
+        Listen(d, e->parent);
+        XMapWindow(d, e->parent);
+        XSync(d, False);
+      }
       e->view = e->plugin->CreateView();
       ASSERT_NE(e->view, nullptr);
       editors.push_back(std::move(e));
@@ -310,9 +336,9 @@ protected:
 
     XSetInputFocus(user, Host(0).Id(), RevertToParent, CurrentTime);
     ASSERT_TRUE(WaitFor([&] { return Focus() == Host(0).Id(); }));
+    KeysOf(kHostOfA);
     loop.Run(100); // the editors' first events
     for (int i = 0; i < n; ++i) editors[i]->plugin->Handler().ClearCalls();
-    KeysOf(kHostOfA);
   }
 
   void CloseAll()
@@ -325,6 +351,7 @@ protected:
       e->view->release();
     }
     editors.clear(); // each instance before the module
+    hosts.clear();
     other.reset();
   }
 
@@ -332,7 +359,8 @@ protected:
   {
     Editor& e = *editors[i];
     e.view->setFrame(&e.frame);
-    if (e.view->attached(e.host->ParentHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk) return false;
+    void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(e.parent));
+    if (e.view->attached(parent, kPlatformTypeX11EmbedWindowID) != kResultOk) return false;
     e.attached = true;
     return WaitFor([&] {
       const unsigned long w = EditorWindow(i);
@@ -348,10 +376,17 @@ protected:
   }
 
   olhost::X11HostWindow& Host(int i) { return *editors[static_cast<size_t>(i)]->host; }
+  // The editor's window: the one window inside its parent (0 if not so).
   unsigned long EditorWindow(int i) const
   {
-    const auto children = editors[static_cast<size_t>(i)]->host->Children();
-    return children.size() == 1 ? children[0] : 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window editor = 0;
+    XSync(user, False);
+    if (XQueryTree(user, editors[static_cast<size_t>(i)]->parent, &root, &parent, &children, &n) && n == 1)
+      editor = children[0];
+    if (children) XFree(children);
+    return editor;
   }
   // The view's key probe: a key release is taken only while its text entry
   // (or menu) is open, and changes nothing.
@@ -364,7 +399,10 @@ protected:
     XGetInputFocus(user, &focus, &revert);
     return focus;
   }
-  Window KeyboardWindow(Keyboard k) { return k == kOtherApplication ? other->Id() : Host(k).Id(); }
+  Window KeyboardWindow(Keyboard k)
+  {
+    return k == kOtherApplication ? other->Id() : editors[static_cast<size_t>(k)]->parent;
+  }
   Display* KeyboardDisplay(Keyboard k) { return k == kOtherApplication ? other->XDisplay() : Host(k).XDisplay(); }
   // Key presses the window received since the last call.
   int KeysOf(Keyboard k)
@@ -381,8 +419,9 @@ protected:
     if (window == other->Id()) return "the other application";
     for (int i = 0; i < static_cast<int>(editors.size()); ++i)
     {
-      if (window == Host(i).Id()) return i ? "host B" : "host A";
+      if (window == editors[static_cast<size_t>(i)]->parent) return i ? "host B" : "host A";
       if (window == EditorWindow(i)) return i ? "editor B" : "editor A";
+      if (window == Host(i).Id()) return "the host's window";
     }
     std::ostringstream s;
     s << "window 0x" << std::hex << window;
@@ -497,8 +536,13 @@ protected:
           })) << "the editor shows key " << key;
         }
         break;
-      case Do::kClickHost: ForeignClick(Host(s.editor).XDisplay(), Host(s.editor).Id(), kEditorW + 58, 250); break;
+      case Do::kClickHost: ForeignClick(Host(s.editor).XDisplay(), Host(s.editor).Id(), hostWidth - 58, 250); break;
       case Do::kClickOther: ForeignClick(other->XDisplay(), other->Id(), kOtherSize / 2, kOtherSize / 2); break;
+      case Do::kHostFocuses:
+        LetTheServerTimeMoveOn();
+        XSetInputFocus(Host(s.editor).XDisplay(), Host(s.editor).Id(), RevertToParent, CurrentTime);
+        XSync(Host(s.editor).XDisplay(), False);
+        break;
       case Do::kReopen:
       {
         // Once the editor has handled what came before (its entry closed).
@@ -542,7 +586,7 @@ protected:
   void Run(const Sequence& s)
   {
     const int fatal = FatalFailures();
-    OpenAll(s.editors);
+    OpenAll(s);
     if (FatalFailures() > fatal) return;
     for (const Step& step : s.steps)
     {
@@ -566,7 +610,8 @@ protected:
         EXPECT_EQ(Performs(i, id), ExpectedPerforms(s, i, id)) << "edits of parameter " << id;
       for (const Edit& e : s.edits)
       {
-        if (e.editor == i) EXPECT_DOUBLE_EQ(plugin.Normalized(e.id), LastEdit(s, i, e.id)) << "parameter " << e.id;
+        if (e.editor != i) continue;
+        EXPECT_DOUBLE_EQ(plugin.Normalized(e.id), LastEdit(s, i, e.id)) << "parameter " << e.id;
       }
       EXPECT_FALSE(EntryOpen(i));
     }
@@ -603,6 +648,8 @@ protected:
 
   std::unique_ptr<olhost::Module> module;
   olhost::RunLoop loop;
+  std::vector<std::unique_ptr<olhost::X11HostWindow>> hosts;
+  int hostWidth = kHostW;
   std::vector<std::unique_ptr<Editor>> editors;
   std::unique_ptr<olhost::X11HostWindow> other;
   Display* user = nullptr;
@@ -658,6 +705,16 @@ std::vector<Sequence> EntrySequences()
       Type(A, {XK_1, XK_2, XK_BackSpace, XK_2}), ClickOther()},
      {{A, kGain, GainN(1.0)}, {A, kGain, GainN(12.0)}},
      kOtherApplication},
+    {"a host that answers the press by focusing its own window at a time of its own leaves the entry the keyboard",
+     1,
+     {Click(A, kGainText), HostFocuses(A), WaitForKeys(A), Type(A, {XK_1, XK_2, XK_Return})},
+     {{A, kGain, GainN(12.0)}},
+     kHostOfA},
+    {"an entry opened while another application has the keyboard gives it to the host after Enter",
+     1,
+     {ClickOther(), Click(A, kGainText), WaitForKeys(A), Type(A, {XK_1, XK_2, XK_Return})},
+     {{A, kGain, GainN(12.0)}},
+     kHostOfA},
     {"a click into another application before the host answers the press keeps the keyboard there",
      1,
      {Click(A, kGainText), ClickOther()},
@@ -680,7 +737,19 @@ std::vector<Sequence> EntrySequences()
 
 TEST_F(BundleEditorFocus, TheEntryKeepsTheKeyboardUntilTheUserLeavesItWithNoWindowManager)
 {
-  RunAll(WindowManager::kNone, EntrySequences());
+  // And with two editors docked in one host window: with no window manager
+  // to give the host's window the focus on the click, the first editor's
+  // window has it when the second's entry opens.
+  std::vector<Sequence> sequences = EntrySequences();
+  const int A = 0, B = 1;
+  sequences.push_back({"Enter in the second of two docked editors gives the keyboard to its own pane",
+                       2,
+                       {Click(A, kGainText), WaitForKeys(A), Type(A, {XK_1}), Click(B, kPanText), WaitForKeys(B),
+                        Type(B, {XK_2, XK_Return})},
+                       {{A, paramids::kGain, paramids::GainN(1.0)}, {B, paramids::kPan, paramids::PanN(2.0)}},
+                       kHostOfB,
+                       true});
+  RunAll(WindowManager::kNone, sequences);
 }
 
 TEST_F(BundleEditorFocus, TheEntryKeepsTheKeyboardUntilTheUserLeavesItUnderOpenbox)
