@@ -797,8 +797,10 @@ TEST_F(BundleEditorHostHabits, HostWindowDestroyedFirstLeavesTheHostRunning)
       case kRemovedAtOnce: break;
     }
     if (c.after != kRemovedAtOnce)
+    {
       EXPECT_EQ(CountCalls(plugin->Handler().Calls(), HandlerCall::kEnd, Id("Gain Level")), 1)
         << "the gesture ends once the editor finds its window gone";
+    }
     Remove();
     XButton(1, false);
     const auto calls = plugin->Handler().Calls();
